@@ -17,7 +17,7 @@ struct ChatConfig {
   std::string callerCycleA;
   std::string callerCycleB;
   std::string callerCycleC;
-  bool colorCycling = false;  // cycleSwitch is exactly "Y"
+  bool colorCycling = false; // cycleSwitch is exactly "Y"
 };
 
-}  // namespace door
+} // namespace door

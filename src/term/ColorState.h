@@ -10,4 +10,4 @@ struct ColorState {
   int16_t bright = 0;
 };
 
-}  // namespace door
+} // namespace door

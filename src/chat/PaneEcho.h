@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "chat/Door.h"
+#include "chat/EchoOutcome.h"
+
+namespace door {
+
+EchoOutcome handleCallerByte(Door &door, uint8_t byte);
+EchoOutcome handleOperatorKey(Door &door, const std::string &key);
+
+} // namespace door

@@ -1,0 +1,9 @@
+#pragma once
+#include "chat/Door.h"
+
+namespace door {
+
+// Reads the twelve items of GM_DT10.cfg into door.chatConfig.
+void readChatConfig(Door &door);
+
+} // namespace door

@@ -1,0 +1,51 @@
+#include "chat/RunDoor.h"
+
+#include "chat/ChatLoop.h"
+#include "chat/ChatScreen.h"
+#include "chat/ExitDoor.h"
+#include "chat/ReadChatConfig.h"
+#include "host/DoorStartup.h"
+#include "host/TimeAccounting.h"
+#include "log/Traps.h"
+#include "pc/DosError.h"
+#include "term/OutputPath.h"
+
+namespace door {
+
+namespace {
+
+void startPane(ChatPane &pane) {
+  pane.cycleStep = 1;
+  pane.row = 2;
+  pane.column = pane.firstColumn;
+  pane.wordBuffer.clear();
+}
+
+void runDoorSteps(Door &door) {
+  door.operatorPane.lowerHalfPending = true;
+  door.callerPane.lowerHalfPending = true;
+  door.state.chatStartMinute = minuteOfDay(door);
+  door.trapInForce = Trap::Config;
+  readChatConfig(door);
+  door.trapInForce = Trap::General;
+  door.chatConfig.colorCycling = door.chatConfig.cycleSwitch == "Y";
+  startPane(door.operatorPane);
+  startPane(door.callerPane);
+  doorStartup(door);
+  clearScreen(door);
+  drawChatScreen(door);
+  chatLoop(door);
+  exitDoor(door);
+}
+
+} // namespace
+
+void runDoor(Door &door) {
+  try {
+    runDoorSteps(door);
+  } catch (const pc::DosError &failure) {
+    trapFailure(door, failure.number());
+  }
+}
+
+} // namespace door

@@ -1,0 +1,55 @@
+#include "host/TimeAccounting.h"
+
+#include "comm/Port.h"
+#include "comm/Watchdog.h"
+#include "term/OutputPath.h"
+
+namespace door {
+
+int32_t secondOfDay(Door &door) {
+  const pc::TimeOfDay time = door.pc.dos.timeOfDay();
+  int32_t seconds = (time.hours * 60 + time.minutes) * 60 + time.seconds;
+  // Round to the nearest second, halves to the even one.
+  if (time.hundredths > 50 || (time.hundredths == 50 && seconds % 2 == 1))
+    ++seconds;
+  return seconds;
+}
+
+int16_t minuteOfDay(Door &door) { return static_cast<int16_t>(secondOfDay(door) / 60); }
+
+int16_t minuteDiff(int16_t now, int16_t start) {
+  if (now >= start)
+    return static_cast<int16_t>(now - start);
+  return static_cast<int16_t>(kMinutesPerDay - start + now);
+}
+
+int32_t secondDiff(int32_t now, int32_t start) {
+  if (now >= start)
+    return now - start;
+  return kSecondsPerDay - start + now;
+}
+
+void updateMinutesLeft(Door &door) {
+  DoorState &state = door.state;
+  const int16_t sinceLogon = minuteDiff(minuteOfDay(door), state.logonMinute);
+  state.minutesLeft =
+      static_cast<int16_t>(state.minutesAvailable - sinceLogon + state.creditMinutes);
+}
+
+void checkTimeAndCarrier(Door &door, int16_t &keySlot) {
+  DoorState &state = door.state;
+  state.pageLineCount = 0;
+  keySlot = kNoKey;
+  updateMinutesLeft(door);
+  if (state.minutesLeft < 0) {
+    writeText(door, state.crText + state.lfText + "Time Expired." + state.crText + state.lfText);
+    state.online = false;
+    setDtr(door, 0);
+    delaySeconds(door, 2);
+    setDtr(door, 1);
+    return;
+  }
+  checkCarrier(door);
+}
+
+} // namespace door
