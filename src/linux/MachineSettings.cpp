@@ -1,0 +1,198 @@
+#include "linux/MachineSettings.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace lnx {
+
+namespace {
+
+constexpr const char* kDefaultSettingsFile = "gm_dt10.ini";
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+[[noreturn]] void fail(const std::string& origin, const std::string& message) {
+  throw std::runtime_error(origin + ": " + message);
+}
+
+long parseNumber(const std::string& text, const std::string& origin) {
+  size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used, 0);
+  } catch (const std::exception&) {
+    fail(origin, "not a number: \"" + text + "\"");
+  }
+  if (used != text.size()) fail(origin, "not a number: \"" + text + "\"");
+  return value;
+}
+
+bool parseSwitch(const std::string& value, const std::string& origin) {
+  if (value == "on") return true;
+  if (value == "off") return false;
+  fail(origin, "expected on or off, not \"" + value + "\"");
+}
+
+void setDrive(const std::string& value, const std::string& origin, MachineSettings& settings) {
+  const auto equals = value.find('=');
+  if (equals != 1 || !std::isalpha(static_cast<unsigned char>(value[0])) || value.size() < 3) {
+    fail(origin, "expected a drive as X=DIRECTORY, not \"" + value + "\"");
+  }
+  settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
+      value.substr(2);
+}
+
+void setComPort(const std::string& value, const std::string& origin, MachineSettings& settings) {
+  const auto equals = value.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    fail(origin, "expected a port as N=LINE, not \"" + value + "\"");
+  }
+  const long port = parseNumber(trim(value.substr(0, equals)), origin);
+  if (port < 1 || port > 64) fail(origin, "COM port numbers run from 1 to 64");
+  std::istringstream words(value.substr(equals + 1));
+  ComPortSetting setting;
+  setting.baseAddress = standardComBase(static_cast<int>(port));
+  setting.irq = standardComIrq(static_cast<int>(port));
+  std::string word;
+  while (words >> word) {
+    if (word.rfind("base=", 0) == 0) {
+      const long base = parseNumber(word.substr(5), origin);
+      if (base < 0 || base > 0xFFF8) fail(origin, "base address out of range");
+      setting.baseAddress = static_cast<uint16_t>(base);
+    } else if (word.rfind("irq=", 0) == 0) {
+      const long irq = parseNumber(word.substr(4), origin);
+      if (irq < 0 || irq > 15) fail(origin, "irq out of range");
+      setting.irq = static_cast<uint8_t>(irq);
+    } else if (setting.line.empty()) {
+      setting.line = word;
+    } else {
+      fail(origin, "unexpected \"" + word + "\"");
+    }
+  }
+  if (setting.line.empty()) fail(origin, "COM" + std::to_string(port) + " has no line");
+  settings.comPorts[static_cast<int>(port)] = setting;
+}
+
+void applySetting(const std::string& key, const std::string& value, const std::string& origin,
+                  MachineSettings& settings) {
+  if (key == "drive") {
+    setDrive(value, origin, settings);
+  } else if (key == "com") {
+    setComPort(value, origin, settings);
+  } else if (key == "console") {
+    if (value != "tty" && value != "none") fail(origin, "console is tty or none");
+    settings.consoleOnTerminal = value == "tty";
+  } else if (key == "fossil") {
+    settings.fossilDriver = parseSwitch(value, origin);
+  } else {
+    fail(origin, "unknown setting \"" + key + "\"");
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the settings file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+uint16_t standardComBase(int port) {
+  static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  return port >= 1 && port <= 4 ? kBases[port - 1] : 0;
+}
+
+uint8_t standardComIrq(int port) {
+  static constexpr uint8_t kIrqs[] = {4, 3, 4, 3};
+  return port >= 1 && port <= 4 ? kIrqs[port - 1] : 0;
+}
+
+void readSettingsText(const std::string& text, const std::string& origin,
+                      MachineSettings& settings) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const auto comment = line.find('#');
+    if (comment != std::string::npos) line.erase(comment);
+    line = trim(line);
+    if (line.empty()) continue;
+    const auto space = line.find_first_of(" \t");
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : trim(line.substr(space));
+    applySetting(key, value, origin + " line " + std::to_string(number), settings);
+  }
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::string settingsFile;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;
+    if (arg == "--help") {
+      result.showHelp = true;
+      continue;
+    }
+    const auto equals = arg.find('=');
+    std::string key = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw std::runtime_error("option " + arg + " needs a value");
+    }
+    if (key == "settings") {
+      settingsFile = value;
+    } else {
+      options.emplace_back(key, value);
+    }
+  }
+  for (; i < args.size(); ++i) {
+    if (!result.commandTail.empty()) result.commandTail += ' ';
+    result.commandTail += args[i];
+  }
+  if (!settingsFile.empty()) {
+    readSettingsText(readFile(settingsFile), settingsFile, result.settings);
+  } else if (std::ifstream(kDefaultSettingsFile).good()) {
+    readSettingsText(readFile(kDefaultSettingsFile), kDefaultSettingsFile, result.settings);
+  }
+  for (const auto& [key, value] : options) {
+    applySetting(key, value, "option --" + key, result.settings);
+  }
+  return result;
+}
+
+std::string usageText() {
+  return "usage: gm_dt10 [options] [--] [channel]\n"
+         "Runs the DuPlExTaLk chat door on a BBS channel (0 = the local console).\n"
+         "Run it in the BBS's main directory.\n\n"
+         "options:\n"
+         "  --com N=LINE [base=B irq=I]  attach COM port N to a line:\n"
+         "      telnet-listen:HOST:PORT  tcp-listen:HOST:PORT  tcp-connect:HOST:PORT\n"
+         "      fd:N  stdio  serial:DEVICE  pty\n"
+         "  --drive X=DIR                the host directory that is the root of drive X:\n"
+         "                               (default: C: is the current directory)\n"
+         "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
+         "  --fossil on|off              whether a FOSSIL driver answers (default on)\n"
+         "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
+         "  --help                       show this text\n";
+}
+
+}  // namespace lnx

@@ -1,0 +1,56 @@
+#pragma once
+// The machine settings: what the emulated PC is attached to on this Linux machine.
+//
+// The settings file (default "gm_dt10.ini" in the door's directory) holds one setting
+// per line; "#" starts a comment. The same settings can be given as options.
+//
+//   drive C=/srv/bbs           a DOS drive and the host directory that is its root
+//   com 1=telnet-listen:127.0.0.1:2323 base=0x3F8 irq=4
+//                              a serial port: its line, and its UART's base and IRQ
+//                              (ports 1..4 default to the PC's standard base and IRQ;
+//                              ports above 8 are served by the extended INT 14h driver)
+//   console tty|none           draw the sysop's screen on the terminal, or not at all
+//   fossil on|off              whether a FOSSIL driver answers INT 14h (default on)
+//
+// Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --fossil on|off,
+// --settings FILE, --help. The first argument that does not begin with "--", or everything
+// after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lnx {
+
+struct ComPortSetting {
+  std::string line;  // the line spec, e.g. "telnet-listen:127.0.0.1:2323"
+  uint16_t baseAddress = 0;
+  uint8_t irq = 0;
+};
+
+struct MachineSettings {
+  std::map<char, std::string> drives;          // drive letter -> host directory
+  std::map<int, ComPortSetting> comPorts;      // port number -> setting
+  bool consoleOnTerminal = true;
+  bool fossilDriver = true;
+};
+
+struct CommandLine {
+  MachineSettings settings;
+  std::string commandTail;
+  bool showHelp = false;
+};
+
+// Reads settings text into `settings` (later lines override earlier ones). Throws
+// std::runtime_error naming the line on a bad setting.
+void readSettingsText(const std::string& text, const std::string& origin, MachineSettings& settings);
+// Parses argv: the settings file first (the default one when present), then the options.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+std::string usageText();
+
+// The standard base address and IRQ of COM1..COM4 (0 when the port has none).
+uint16_t standardComBase(int port);
+uint8_t standardComIrq(int port);
+
+}  // namespace lnx
