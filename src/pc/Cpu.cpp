@@ -20,12 +20,16 @@ Cpu::Cpu(IoBus &io, Pic8259 &pic) : io_(io), pic_(pic) {
 
 Cpu::~Cpu() { io_.setBoundary(nullptr); }
 
+// An interrupt pending when CLI is reached is taken before it; one pending when STI is
+// reached is taken after it.
 void Cpu::disableInterrupts() {
+  reached();
   interruptFlag_ = false;
   reached();
 }
 
 void Cpu::enableInterrupts() {
+  reached();
   interruptFlag_ = true;
   reached();
 }

@@ -16,8 +16,8 @@ namespace pc {
 // The processor as the door sees it: the interrupt flag, the vector table, hardware
 // interrupts taken at instruction boundaries, and software interrupts.
 //
-// Every call from the door into the emulated PC (an I/O access, CLI, STI, INT) ends at an
-// instruction boundary: devices are serviced, then, while the interrupt flag is set,
+// Every call from the door into the emulated PC (an I/O access, CLI, STI, INT) begins and
+// ends at an instruction boundary: devices are serviced, then, while the interrupt flag is set,
 // pending hardware interrupts run the handler in their vector. A handler runs with the
 // flag cleared; its return (IRET) restores it. A vector that holds no registered handler
 // (the BIOS's default) is acknowledged at the controller and nothing else.

@@ -15,6 +15,7 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice &device) {
 }
 
 uint8_t IoBus::in(uint16_t port) {
+  boundaryReached();
   const Claim *claim = claimOf(port);
   const uint8_t value =
       claim ? claim->device->in(static_cast<uint16_t>(port - claim->firstPort)) : kOpenBus;
@@ -23,6 +24,7 @@ uint8_t IoBus::in(uint16_t port) {
 }
 
 void IoBus::out(uint16_t port, uint8_t value) {
+  boundaryReached();
   if (const Claim *claim = claimOf(port))
     claim->device->out(static_cast<uint16_t>(port - claim->firstPort), value);
   boundaryReached();

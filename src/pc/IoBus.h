@@ -14,7 +14,8 @@ public:
   static constexpr uint8_t kOpenBus = 0xFF;
 
   void attach(uint16_t firstPort, uint16_t portCount, IoDevice &device);
-  // Each access is an instruction boundary (see InstructionBoundary).
+  // An access is a call into the emulated PC: an instruction boundary before it (what
+  // arrived since the last call is seen) and one after it (what it caused happens).
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
 

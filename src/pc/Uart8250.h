@@ -18,9 +18,10 @@ namespace pc {
 // byte waits in the line while the buffer is full, so the model never overruns.
 //
 // Transmitting: the transmitter is ready at once; bytes written go to Line::send. The
-// line is flushed when a run of sends ends: at the boundary after DTR/RTS change, or once
-// kSendRunBoundaries boundaries pass with no byte written (a polled send loop passes at
-// most three per byte: the write, the line status poll and the CTS poll).
+// line is flushed when a run of sends ends: when DTR or RTS changes, or once more than
+// kSendRunBoundaries boundaries pass with no byte written. A polled send loop passes at
+// most six between two bytes: the line status poll, the CTS poll and the write, each
+// with a boundary on entry and one on return.
 //
 // Interrupt: the request reaches the controller only while OUT2 is set. The UART drives
 // its controller line only when its output changes, so a second UART on a shared line
@@ -28,7 +29,7 @@ namespace pc {
 class Uart8250 : public IoDevice {
 public:
   static constexpr uint16_t kPortCount = uart::kRegisterCount;
-  static constexpr uint8_t kSendRunBoundaries = 3;
+  static constexpr uint8_t kSendRunBoundaries = 6;
 
   Uart8250(Line &line, Pic8259 &pic, uint8_t irq, Ticker &ticker);
 
