@@ -13,32 +13,32 @@
 namespace pc {
 
 enum class OpenMode {
-  Input,  // text read
-  Output, // text write, replacing the file (atomically, at close)
-  Append, // text write at the end; each write() is one host write (O_APPEND)
-  Random, // fixed-length records, read and write; a missing file is created empty
+  Input,   // text read
+  Output,  // text write, replacing the file (atomically, at close)
+  Append,  // text write at the end; each write() is one host write (O_APPEND)
+  Random,  // fixed-length records, read and write; a missing file is created empty
 };
 
 enum class Share {
-  Exclusive, // the door's own files
-  Shared,    // the host's files, shared with its other channels
+  Exclusive,  // the door's own files
+  Shared,     // the host's files, shared with its other channels
 };
 
 // A DOS file number; 0 is never a valid one.
 using FileNumber = int;
 
-struct OpenFile; // Dos's own record of one open file
+struct OpenFile;  // Dos's own record of one open file
 
 // The DOS side of the emulated PC: files by DOS name through drive mounts, the clock,
 // the command tail, the keyboard, the plain screen, the CONS: device and the program's
 // end. Every failing operation throws DosError with the door's failure number.
 class Dos {
-public:
-  Dos(DriveMounts mounts, Clock &clock, Keyboard &keyboard, TextSink &plainScreen,
-      TextSink &console, std::string commandTail);
+ public:
+  Dos(DriveMounts mounts, Clock& clock, Keyboard& keyboard, TextSink& plainScreen,
+      TextSink& console, std::string commandTail);
   ~Dos();
-  Dos(const Dos &) = delete;
-  Dos &operator=(const Dos &) = delete;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   // Files. A DOS path may carry a drive letter, backslashes and "." / ".."; names
   // match without regard to case. "CONS:" (or "CONS") is the console device.
@@ -73,24 +73,24 @@ public:
   // Devices.
   TimeOfDay timeOfDay() { return clock_.timeOfDay(); }
   DosDate date() { return clock_.date(); }
-  const std::string &commandTail() const { return commandTail_; }
+  const std::string& commandTail() const { return commandTail_; }
   std::string readKey() { return keyboard_.readKey(); }
   void writePlain(std::string_view bytes) { plainScreen_.write(bytes); }
 
   // Ends the program: throws ProgramEnd, after closing every open file.
   [[noreturn]] void terminate(int status);
 
-private:
-  OpenFile &file(FileNumber number);
-  const OpenFile &file(FileNumber number) const;
+ private:
+  OpenFile& file(FileNumber number);
+  const OpenFile& file(FileNumber number) const;
 
   DriveMounts mounts_;
-  Clock &clock_;
-  Keyboard &keyboard_;
-  TextSink &plainScreen_;
-  TextSink &console_;
+  Clock& clock_;
+  Keyboard& keyboard_;
+  TextSink& plainScreen_;
+  TextSink& console_;
   std::string commandTail_;
-  std::vector<std::unique_ptr<OpenFile>> files_; // index = file number - 1
+  std::vector<std::unique_ptr<OpenFile>> files_;  // index = file number - 1
 };
 
-} // namespace pc
+}  // namespace pc

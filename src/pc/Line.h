@@ -19,7 +19,7 @@ constexpr uint8_t kLineRts = 0x02;
 // The far side of a serial port: a caller peer in tests, a socket, a serial device or
 // a pty in use. One implementation per kind of line.
 class Line {
-public:
+ public:
   virtual ~Line() = default;
 
   // Takes the next received byte, without waiting; empty when none has arrived.
@@ -38,4 +38,4 @@ public:
   virtual int pollDescriptor() const { return -1; }
 };
 
-} // namespace pc
+}  // namespace pc

@@ -8,9 +8,9 @@ namespace pc {
 // The emulated PC the door runs on. A back-end (sim/ for tests, linux/ for use) owns
 // the devices and hands the door this view of them.
 struct Pc {
-  Dos &dos;
-  Cpu &cpu;
-  IoBus &io;
+  Dos& dos;
+  Cpu& cpu;
+  IoBus& io;
 };
 
-} // namespace pc
+}  // namespace pc
