@@ -13,7 +13,7 @@ constexpr uint8_t kLine = 3;
 constexpr uint8_t kVector = pc::Pic8259::kVectorBase + kLine;
 
 class SerialCpu : public ::testing::Test {
- protected:
+protected:
   SerialCpu() {
     io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
     io.out(pc::Pic8259::kMaskPort, 0x00);
@@ -64,15 +64,15 @@ TEST_F(SerialCpu, InterruptIsTakenOnlyWhileTheFlagIsSet) {
   cpu.disableInterrupts();
   EXPECT_TRUE(flagsSeen.empty());
   cpu.enableInterrupts();
-  EXPECT_EQ(flagsSeen, std::vector<bool>{false});  // the handler runs with IF cleared
-  EXPECT_TRUE(cpu.interruptsEnabled());             // and IRET restores it
+  EXPECT_EQ(flagsSeen, std::vector<bool>{false}); // the handler runs with IF cleared
+  EXPECT_TRUE(cpu.interruptsEnabled());           // and IRET restores it
   EXPECT_EQ(pic.inService(), 0);
 }
 
 TEST_F(SerialCpu, ARequestRaisedWhileEnabledIsTakenAtTheNextBoundary) {
   hookCountingHandler();
   pic.setRequest(kLine, true);
-  EXPECT_TRUE(flagsSeen.empty());  // no call into the PC yet
+  EXPECT_TRUE(flagsSeen.empty()); // no call into the PC yet
   io.in(0x80);
   EXPECT_EQ(flagsSeen.size(), 1u);
 }
@@ -89,7 +89,7 @@ TEST_F(SerialCpu, AVectorWithoutAHandlerIsAcknowledgedHarmlessly) {
   pic.setRequest(kLine, true);
   io.in(0x80);
   EXPECT_EQ(pic.requests(), 0);
-  EXPECT_EQ(pic.inService(), 0);  // the line is free for the next interrupt
+  EXPECT_EQ(pic.inService(), 0); // the line is free for the next interrupt
   hookCountingHandler();
   pic.setRequest(kLine, false);
   pic.setRequest(kLine, true);
@@ -120,7 +120,7 @@ TEST_F(SerialCpu, SoftwareInterruptsRunWithTheFlagClearedAndRestoreIt) {
   EXPECT_EQ(slices, 1);
   EXPECT_FALSE(flagInside);
   EXPECT_TRUE(cpu.interruptsEnabled());
-  regs.ax = 0x1001;  // another INT 15h call: not the multitasker's
+  regs.ax = 0x1001; // another INT 15h call: not the multitasker's
   cpu.softwareInterrupt(pc::kIntSystem, regs);
   EXPECT_EQ(slices, 1);
 }
@@ -135,4 +135,4 @@ TEST_F(SerialCpu, Int14WithoutADriverLeavesTheRegistersAsTheyWere) {
   EXPECT_EQ(regs.al(), 0x00);
 }
 
-}  // namespace
+} // namespace

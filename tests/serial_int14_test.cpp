@@ -11,8 +11,7 @@ namespace {
 using namespace pc::fossil;
 using namespace pc::ext14;
 
-pc::Registers callOn(sim::SimSerial& serial, uint8_t function, uint16_t portIndex,
-                     uint8_t al = 0) {
+pc::Registers callOn(sim::SimSerial &serial, uint8_t function, uint16_t portIndex, uint8_t al = 0) {
   pc::Registers regs;
   regs.setAh(function);
   regs.setAl(al);
@@ -22,7 +21,7 @@ pc::Registers callOn(sim::SimSerial& serial, uint8_t function, uint16_t portInde
 }
 
 class SerialFossil : public ::testing::Test {
- protected:
+protected:
   pc::Registers call(uint8_t function, uint16_t portIndex, uint8_t al = 0) {
     return callOn(serial, function, portIndex, al);
   }
@@ -47,9 +46,9 @@ TEST_F(SerialFossil, LookAheadAndReceiveThroughThePortsUart) {
   EXPECT_EQ(call(kFossilLookAhead, 1).ax, kFossilNoByte);
   serial.com(2).type(std::string("a\0", 2));
   EXPECT_EQ(call(kFossilLookAhead, 1).ax, 'a');
-  EXPECT_EQ(call(kFossilLookAhead, 1).ax, 'a');  // look-ahead leaves the byte
+  EXPECT_EQ(call(kFossilLookAhead, 1).ax, 'a'); // look-ahead leaves the byte
   EXPECT_EQ(call(kFossilReceive, 1).al(), 'a');
-  EXPECT_EQ(call(kFossilLookAhead, 1).ax, 0x0000);  // a NUL is a byte, not "none"
+  EXPECT_EQ(call(kFossilLookAhead, 1).ax, 0x0000); // a NUL is a byte, not "none"
   EXPECT_EQ(call(kFossilReceive, 1).ax, 0x0000);
   EXPECT_EQ(call(kFossilLookAhead, 1).ax, kFossilNoByte);
   EXPECT_TRUE(serial.com(1).sent().empty());
@@ -95,12 +94,12 @@ TEST_F(SerialFossil, PacedLineFeedsFossilOneByteACharacterTime) {
 }
 
 class SerialExtInt14 : public ::testing::Test {
- protected:
+protected:
   pc::Registers call(uint8_t function, uint16_t portIndex) {
     return callOn(serial, function, portIndex);
   }
   sim::SimSerial serial{sim::Int14Driver::ExtInt14};
-  sim::CallerPeer& port9 = serial.extendedPort(9);
+  sim::CallerPeer &port9 = serial.extendedPort(9);
 };
 
 TEST_F(SerialExtInt14, InitialiseTakesTheFlowSetting) {
@@ -167,4 +166,4 @@ TEST_F(SerialExtInt14, UnservedPortIndexesAnswerHarmlessly) {
   }
 }
 
-}  // namespace
+} // namespace
