@@ -47,6 +47,7 @@ TEST(Cp437, GlyphsOfThePcScreen) {
     EXPECT_EQ(cp437ToUnicode(row.byte), row.expected) << "byte " << int(row.byte);
   }
   EXPECT_EQ(lnx::cp437Glyph(0x00), U' '); // NUL shows blank
+  EXPECT_EQ(unicodeToCp437(U'\r'), 0x0D);  // ASCII controls stand for themselves
   EXPECT_EQ(unicodeToCp437(U'€'), std::nullopt);
   EXPECT_EQ(unicodeToCp437(U'中'), std::nullopt);
 }

@@ -84,8 +84,8 @@ char32_t cp437ToUnicode(uint8_t byte) {
 }
 
 std::optional<uint8_t> unicodeToCp437(char32_t c) {
-  if (c == 0 || (c >= 0x20 && c < 0x7F)) {
-    return static_cast<uint8_t>(c);
+  if (c < 0x80) {
+    return static_cast<uint8_t>(c); // ASCII, its controls included
   }
   const auto &table = reverseTable();
   auto it = std::lower_bound(table.begin(), table.end(), ReverseEntry{c, 0});

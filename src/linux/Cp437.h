@@ -13,7 +13,8 @@ namespace lnx {
 // byte has its own code point.
 char32_t cp437ToUnicode(uint8_t byte);
 
-// The byte for a character, or nothing when code page 437 has none.
+// The byte for a character, or nothing when code page 437 has none. ASCII
+// (controls included) stands for itself; the glyph characters give their byte.
 std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
 
 // What a cell holding the byte shows: its character, and a space for 0x00,
