@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
 #include "log/Traps.h"
 #include "support/SimDoor.h"
 
@@ -15,6 +17,10 @@ struct RunDoorTest : ::testing::Test {
     sim.machine.clock.set(14, 5, 9, 0);
   }
   std::string file(const std::string& name) { return sim.machine.drive.readFile(name); }
+  // Host files with caller 1 on the local console, so that start-up reaches the chat.
+  void writeLocalBbs() {
+    fixture::writeBbs(fixture::parseDescription("node 0\nuser 1\n"), sim.machine.drive.path());
+  }
 
   support::SimDoor sim;
 };
@@ -47,6 +53,7 @@ TEST_F(RunDoorTest, TwoReportsAppendTwoBlocks) {
 }
 
 TEST_F(RunDoorTest, EscEndsTheChatAndRecordsTheMinutes) {
+  writeLocalBbs();
   sim.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
   sim.machine.keyboard.pushText("hi");
   sim.machine.keyboard.pushKey("\x1b");
@@ -60,6 +67,7 @@ TEST_F(RunDoorTest, EscEndsTheChatAndRecordsTheMinutes) {
 }
 
 TEST_F(RunDoorTest, ChatAcrossMidnightCountsTheMinutes) {
+  writeLocalBbs();
   sim.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
   sim.machine.clock.set(23, 58, 0, 0);
   sim.machine.keyboard.whenEmpty = [&] {
