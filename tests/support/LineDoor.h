@@ -37,4 +37,4 @@ struct LineDoor {
   door::Door door{machine.pc};
 };
 
-}  // namespace support
+} // namespace support
