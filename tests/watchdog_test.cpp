@@ -6,46 +6,18 @@
 #include "comm/Port.h"
 #include "comm/Watchdog.h"
 #include "support/LineDoor.h"
+#include "support/OnlineCall.h"
 
 namespace door {
 namespace {
 
-constexpr int kStepHundredths = 10;
+constexpr int kStepHundredths = support::OnlineCall::kStepHundredths;
 
 int32_t hundredthsOf(const pc::TimeOfDay& t) {
   return ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }
 
-// A call on COM1 through the built-in driver, online, with an hour left.
-struct Call {
-  Call() {
-    openPort(door);
-    door.state.online = true;
-    // The idle hang-up holds DTR low on the clock alone: the clock moves while it is low.
-    clock.whenRead = [this] {
-      if (!caller.dtr()) {
-        clock.advanceHundredths(kStepHundredths);
-        dtrLowHundredths += kStepHundredths;
-      }
-    };
-  }
-  void waitWithWatchdogOnce() { waitWithWatchdog(door, keySlot); }
-  std::string callerBytesLeft() {
-    std::string bytes;
-    while (byteWaiting(door) == 1)
-      bytes.push_back(static_cast<char>(readPortByte(door)));
-    return bytes;
-  }
-
-  support::LineDoor line{"channel 1 port=1 flow=on", 1, PortKind::Uart};
-  Door& door = line.door;
-  sim::SimClock& clock = line.machine.clock;
-  sim::ScriptedKeyboard& keyboard = line.machine.keyboard;
-  sim::CallerPeer& caller = line.machine.serial.com(1);
-  int dtrLowHundredths = 0;
-  int16_t keySlot = kNoKey;
-};
-
+using Call = support::OnlineCall;
 struct WatchdogTest : ::testing::Test, Call {};
 
 // Each pass reads the keyboard once; there the clock moves on by one second.
