@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "pc/Clock.h"
+
+namespace sim {
+
+// A DOS clock that moves only when a test says so. Advancing past midnight rolls the date.
+class SimClock : public pc::Clock {
+public:
+  pc::TimeOfDay timeOfDay() override { return time_; }
+  pc::DosDate date() override { return date_; }
+
+  void set(uint8_t hours, uint8_t minutes, uint8_t seconds = 0, uint8_t hundredths = 0);
+  void setDate(uint16_t year, uint8_t month, uint8_t day);
+  void advanceSeconds(uint32_t seconds);
+  void advanceHundredths(uint32_t hundredths);
+
+private:
+  void nextDay();
+
+  pc::TimeOfDay time_{};
+  pc::DosDate date_{};
+};
+
+} // namespace sim
