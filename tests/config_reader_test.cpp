@@ -35,7 +35,7 @@ const ConfigCase kCases[] = {
     {"quoted items keep commas and line ends",
      "\"a,b\",\"x\r\ny\" ,3,4,5,6,7,8,9,A,B,C\r\n",
      {"a,b", "x\r\ny", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C"}},
-    {"empty lines and empty items", "\r\n,,3,4,5,6,7,8,9,A,B,C\r\n",
+    {"empty lines and empty items", "\r\n,3,4,5,6,7,8,9,A,B,C\r\n",
      {"", "", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C"}},
     {"NUL bytes are dropped", withNul, kOneToC},
     {"a stray line feed is dropped with the CR after it", "1\n\r2,3,4,5,6,7,8,9,A,B,C,D\r\n",

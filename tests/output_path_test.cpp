@@ -78,7 +78,7 @@ TEST_F(OutputPathTest, VisibleLengthCountsScreenColumns) {
 
 TEST_F(OutputPathTest, VisibleLengthKnowsNoEscapeBeforeStartUpSetsIt) {
   door.state.escText.clear();
-  EXPECT_EQ(door::visibleLength(door, "\x1b[1mHi"), 7);
+  EXPECT_EQ(door::visibleLength(door, "\x1b[1mHi"), 6);
 }
 
 }  // namespace

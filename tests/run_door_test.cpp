@@ -12,7 +12,7 @@ constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=
 struct RunDoorTest : ::testing::Test {
   void SetUp() override {
     sim.machine.clock.setDate(2026, 12, 23);
-    sim.machine.clock.setTime(14, 5, 9, 0);
+    sim.machine.clock.set(14, 5, 9, 0);
   }
   std::string file(const std::string& name) { return sim.machine.drive.readFile(name); }
 
@@ -61,9 +61,9 @@ TEST_F(RunDoorTest, EscEndsTheChatAndRecordsTheMinutes) {
 
 TEST_F(RunDoorTest, ChatAcrossMidnightCountsTheMinutes) {
   sim.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
-  sim.machine.clock.setTime(23, 58, 0, 0);
+  sim.machine.clock.set(23, 58, 0, 0);
   sim.machine.keyboard.whenEmpty = [&] {
-    sim.machine.clock.setTime(0, 3, 0, 0);
+    sim.machine.clock.set(0, 3, 0, 0);
     sim.machine.keyboard.pushKey("\x1b");
   };
   EXPECT_EQ(sim.run(), 0);
@@ -73,6 +73,7 @@ TEST_F(RunDoorTest, ChatAcrossMidnightCountsTheMinutes) {
 
 TEST_F(RunDoorTest, GeneralFailureReportsTheNumberOnItsChannel) {
   sim.door.state.channel = 3;
+  sim.door.state.chatStartMinute = 14 * 60 + 5;
   sim.door.trapInForce = door::Trap::General;
   try {
     door::trapFailure(sim.door, 53);
