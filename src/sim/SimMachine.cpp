@@ -10,8 +10,7 @@ SimMachine::SimMachine(std::string commandTail)
 pc::DriveMounts SimMachine::mountsFor(const TempDrive &drive) {
   pc::DriveMounts mounts;
   mounts.roots['C'] = drive.path();
-  mounts.currentDrive = 'C';
-  mounts.currentDirectory = "\\";
+  // The door starts in the root of C:, the defaults of DriveMounts.
   return mounts;
 }
 

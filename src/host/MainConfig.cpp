@@ -1,0 +1,28 @@
+#include "host/MainConfig.h"
+
+#include "host/LittleEndian.h"
+
+namespace door {
+
+MainConfig decodeMainConfig(std::string_view record) {
+  MainConfig config;
+  config.record = recordImage(record, kMainConfigRecordLength);
+  config.sysopName = readText(config.record, kSysopNameOffset, kSysopNameWidth);
+  config.idleLimit = readInt32(config.record, kIdleLimitOffset);
+  config.portKind = readInt16(config.record, kPortKindOffset);
+  config.channelCount = readInt16(config.record, kChannelCountOffset);
+  config.multitasker = readInt16(config.record, kMultitaskerOffset);
+  return config;
+}
+
+std::string encodeMainConfig(const MainConfig &config) {
+  std::string record = recordImage(config.record, kMainConfigRecordLength);
+  writeText(record, kSysopNameOffset, kSysopNameWidth, config.sysopName);
+  writeInt32(record, kIdleLimitOffset, config.idleLimit);
+  writeInt16(record, kPortKindOffset, config.portKind);
+  writeInt16(record, kChannelCountOffset, config.channelCount);
+  writeInt16(record, kMultitaskerOffset, config.multitasker);
+  return record;
+}
+
+} // namespace door
