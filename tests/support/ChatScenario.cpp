@@ -1,5 +1,7 @@
 #include "support/ChatScenario.h"
 
+#include "fixture/BbsWriter.h"
+
 namespace scenario {
 
 std::string padded(std::string_view text, size_t width) {
@@ -18,10 +20,18 @@ ChatScenario::ChatScenario(Host host) : sim(host.commandTail) {
   };
 }
 
-// Door start-up fills these from the host's records; until it reads them, the scenario
-// puts them in place before the run.
+// The host's files for the channel and its caller. Door start-up fills the door's fields
+// from them; where it does not read them yet, the fields are also put in place before
+// the run, with the same values.
 void ChatScenario::prepareHost(const Host &host) {
   sim.machine.drive.writeFile("GM_DT10.cfg", host.chatConfig);
+  fixture::BbsDescription bbs;
+  bbs.main.sysopName = host.sysopName;
+  fixture::UserDescription caller = fixture::defaultUser(1);
+  caller.userName = host.userName;
+  caller.graphicsMode = host.graphicsMode;
+  bbs.users.push_back(caller);
+  fixture::writeBbs(bbs, sim.machine.drive.path());
   sim.door.mainConfig.sysopName = padded(host.sysopName);
   sim.door.user.userName = padded(host.userName);
   sim.door.state.graphicsMode = host.graphicsMode;
