@@ -26,7 +26,9 @@ constexpr std::string_view kMiddleDot = "\xfa";
 constexpr std::string_view kSmallSquare = "\xfe";
 
 std::string code(std::string_view codeCharacter) {
-  return std::string(1, kColorCodeByte) + std::string(codeCharacter);
+  std::string text(1, kColorCodeByte);
+  text += codeCharacter;
+  return text;
 }
 
 std::string trimSpaces(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "term/ColorCodes.h"
 
+#include <algorithm>
+
 #include "comm/Port.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
@@ -58,11 +60,14 @@ std::string sgrFor(ColorState &stored, const ColorTableRow &target) {
     stored.bright = target.bright;
   }
   if (target.background != stored.background) {
-    parameters += "4" + decimalDigits(target.background) + ";";
+    parameters += '4';
+    parameters += decimalDigits(target.background);
+    parameters += ';';
     stored.background = target.background;
   }
   if (target.foreground != stored.foreground) {
-    parameters += "3" + decimalDigits(target.foreground);
+    parameters += '3';
+    parameters += decimalDigits(target.foreground);
     stored.foreground = target.foreground;
   }
   if (!parameters.empty() && parameters.back() == ';')
@@ -78,7 +83,10 @@ void sendAnsiColor(Door &door, int16_t colorIndex) {
   const std::string parameters = sgrFor(door.colorState, targetFor(door.colorState, colorIndex));
   if (parameters.empty())
     return;
-  const std::string sequence = door.state.escText + "[" + parameters + "m";
+  std::string sequence = door.state.escText;
+  sequence += '[';
+  sequence += parameters;
+  sequence += 'm';
   if (!door.state.localMode)
     sendToPort(door, sequence);
   door.pc.dos.write(door.state.localConsole, sequence);
@@ -111,16 +119,19 @@ std::string colorCodeFor(int16_t value) {
     throw pc::DosError(pc::kIllegalFunctionCall, "color number above 200");
   if (value > 9)
     return std::string{kColorCodeByte, static_cast<char>(value + 55)};
-  return std::string(1, kColorCodeByte) + decimalDigits(value);
+  std::string code(1, kColorCodeByte);
+  code += decimalDigits(value);
+  return code;
 }
 
 std::string decimalDigits(int16_t value) {
   int32_t magnitude = value < 0 ? -static_cast<int32_t>(value) : value;
   std::string digits;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    digits += static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
+  std::reverse(digits.begin(), digits.end());
   return digits;
 }
 
