@@ -15,7 +15,7 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
       "com 2=serial:/dev/ttyS1 base=0x2F8 irq=3   # the modem\n"
       "com 9=tcp-connect:127.0.0.1:4000\n"
       "console none\n"
-      "fossil off\n",
+      "driver extended\n",
       "test", settings);
   EXPECT_EQ(settings.drives.at('C'), "/srv/bbs");
   EXPECT_EQ(settings.comPorts.at(1).line, "telnet-listen:127.0.0.1:2323");
@@ -24,12 +24,12 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
   EXPECT_EQ(settings.comPorts.at(2).line, "serial:/dev/ttyS1");
   EXPECT_EQ(settings.comPorts.at(9).baseAddress, 0);
   EXPECT_FALSE(settings.consoleOnTerminal);
-  EXPECT_FALSE(settings.fossilDriver);
+  EXPECT_EQ(settings.driver, lnx::Int14Driver::Extended);
 }
 
 TEST(MachineSettings, BadSettingsNameTheirLine) {
   const char* bad[] = {"colour red", "drive CC=/x", "com 0=stdio", "com 1=", "com 1=stdio irq=99",
-                       "fossil maybe", "console vga", "com x=stdio"};
+                       "driver maybe", "console vga", "com x=stdio"};
   for (const char* text : bad) {
     lnx::MachineSettings settings;
     try {

@@ -34,10 +34,11 @@ long parseNumber(const std::string& text, const std::string& origin) {
   return value;
 }
 
-bool parseSwitch(const std::string& value, const std::string& origin) {
-  if (value == "on") return true;
-  if (value == "off") return false;
-  fail(origin, "expected on or off, not \"" + value + "\"");
+Int14Driver parseDriver(const std::string& value, const std::string& origin) {
+  if (value == "fossil") return Int14Driver::Fossil;
+  if (value == "extended") return Int14Driver::Extended;
+  if (value == "none") return Int14Driver::None;
+  fail(origin, "the driver is fossil, extended or none, not \"" + value + "\"");
 }
 
 void setDrive(const std::string& value, const std::string& origin, MachineSettings& settings) {
@@ -89,8 +90,8 @@ void applySetting(const std::string& key, const std::string& value, const std::s
   } else if (key == "console") {
     if (value != "tty" && value != "none") fail(origin, "console is tty or none");
     settings.consoleOnTerminal = value == "tty";
-  } else if (key == "fossil") {
-    settings.fossilDriver = parseSwitch(value, origin);
+  } else if (key == "driver") {
+    settings.driver = parseDriver(value, origin);
   } else {
     fail(origin, "unknown setting \"" + key + "\"");
   }
@@ -190,7 +191,8 @@ std::string usageText() {
          "  --drive X=DIR                the host directory that is the root of drive X:\n"
          "                               (default: C: is the current directory)\n"
          "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
-         "  --fossil on|off              whether a FOSSIL driver answers (default on)\n"
+         "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
+         "                               when a port above 8 is set, else fossil)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
          "  --help                       show this text\n";
 }

@@ -10,9 +10,11 @@
 //                              (ports 1..4 default to the PC's standard base and IRQ;
 //                              ports above 8 are served by the extended INT 14h driver)
 //   console tty|none           draw the sysop's screen on the terminal, or not at all
-//   fossil on|off              whether a FOSSIL driver answers INT 14h (default on)
+//   driver fossil|extended|none  the serial driver loaded on INT 14h: a FOSSIL driver for
+//                              ports 1..8, or the extended driver for ports above 8
+//                              (default: extended when a port above 8 is set, else fossil)
 //
-// Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --fossil on|off,
+// Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --driver D,
 // --settings FILE, --help. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
@@ -29,11 +31,13 @@ struct ComPortSetting {
   uint8_t irq = 0;
 };
 
+enum class Int14Driver { Default, Fossil, Extended, None };
+
 struct MachineSettings {
   std::map<char, std::string> drives;          // drive letter -> host directory
   std::map<int, ComPortSetting> comPorts;      // port number -> setting
   bool consoleOnTerminal = true;
-  bool fossilDriver = true;
+  Int14Driver driver = Int14Driver::Default;
 };
 
 struct CommandLine {

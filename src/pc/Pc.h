@@ -1,5 +1,7 @@
 #pragma once
+#include "pc/Cpu.h"
 #include "pc/Dos.h"
+#include "pc/IoBus.h"
 
 namespace pc {
 
@@ -7,6 +9,8 @@ namespace pc {
 // the devices and hands the door this view of them.
 struct Pc {
   Dos& dos;
+  Cpu& cpu;
+  IoBus& io;
 };
 
 }  // namespace pc

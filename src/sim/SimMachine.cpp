@@ -4,8 +4,9 @@
 
 namespace sim {
 
-SimMachine::SimMachine(std::string commandTail)
-    : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)) {}
+SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
+    : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
+      serial(driver) {}
 
 pc::DriveMounts SimMachine::mountsFor(const TempDrive &drive) {
   pc::DriveMounts mounts;

@@ -7,14 +7,16 @@
 #include "sim/CapturedScreen.h"
 #include "sim/ScriptedKeyboard.h"
 #include "sim/SimClock.h"
+#include "sim/SimSerial.h"
 #include "sim/TempDrive.h"
 
 namespace sim {
 
 // A whole emulated PC for a test: a settable clock, scripted keys, both screens captured
-// and a temporary drive C: whose root is the current directory.
+// a temporary drive C: whose root is the current directory, and the serial side with the
+// INT 14h driver chosen.
 struct SimMachine {
-  explicit SimMachine(std::string commandTail = "");
+  explicit SimMachine(std::string commandTail = "", Int14Driver driver = Int14Driver::None);
   SimMachine(const SimMachine &) = delete;
   SimMachine &operator=(const SimMachine &) = delete;
 
@@ -26,7 +28,8 @@ struct SimMachine {
   CapturedScreen console;
   TempDrive drive;
   pc::Dos dos;
-  pc::Pc pc{dos};
+  SimSerial serial;
+  pc::Pc pc{dos, serial.cpu, serial.io};
 };
 
 } // namespace sim

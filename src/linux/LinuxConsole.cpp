@@ -1,0 +1,55 @@
+#include "linux/LinuxConsole.h"
+
+#include "linux/Signals.h"
+
+namespace lnx {
+
+LinuxConsole::LinuxConsole(int fd, ConsoleMode mode) {
+  if (mode == ConsoleMode::Terminal) {
+    renderer_.emplace(fd);
+  }
+}
+
+LinuxConsole::~LinuxConsole() { finish(); }
+
+void LinuxConsole::write(std::string_view bytes) {
+  screen_.write(bytes);
+  renderSoon();
+}
+
+void LinuxConsole::writePlain(std::string_view bytes) {
+  screen_.writePlain(bytes);
+  renderSoon();
+}
+
+void LinuxConsole::flush() {
+  bool resized = takeWindowResize();
+  if (pending_ || resized) {
+    render();
+  }
+}
+
+void LinuxConsole::finish() {
+  if (renderer_) {
+    renderer_->render(screen_);
+    renderer_->finish(screen_);
+    renderer_.reset();
+  }
+}
+
+void LinuxConsole::renderSoon() {
+  pending_ = true;
+  if (renderer_ && Clock::now() - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
+    render();
+  }
+}
+
+void LinuxConsole::render() {
+  pending_ = false;
+  if (renderer_) {
+    renderer_->render(screen_);
+    lastRender_ = Clock::now();
+  }
+}
+
+} // namespace lnx

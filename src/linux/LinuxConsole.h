@@ -1,0 +1,54 @@
+// The sysop's console on Linux: the CONS: device and the plain screen write into
+// one ConsoleScreen, which is drawn on the sysop's terminal lazily (on flush(),
+// and at most every kRenderIntervalMs while output keeps coming).
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "linux/ConsoleScreen.h"
+#include "linux/TerminalRenderer.h"
+#include "pc/TextSink.h"
+
+namespace lnx {
+
+enum class ConsoleMode {
+  Terminal, // draw on the terminal
+  None,     // keep the screen, draw nothing
+};
+
+class LinuxConsole : public pc::TextSink {
+public:
+  static constexpr int kRenderIntervalMs = 15;
+
+  // fd: the sysop's terminal (not owned); unused with ConsoleMode::None.
+  LinuxConsole(int fd, ConsoleMode mode);
+  ~LinuxConsole() override;
+  LinuxConsole(const LinuxConsole &) = delete;
+  LinuxConsole &operator=(const LinuxConsole &) = delete;
+
+  // CONS: output, through the ANSI driver.
+  void write(std::string_view bytes) override;
+  // Plain screen output: the BIOS teletype, no ANSI driver.
+  void writePlain(std::string_view bytes);
+
+  // Draws what is not drawn yet. The keyboard calls it before it waits.
+  void flush();
+  // Draws the last frame and leaves the terminal to the shell; later output is
+  // kept on the screen but not drawn. The destructor does it too.
+  void finish();
+
+  const ConsoleScreen &screen() const { return screen_; }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  void renderSoon();
+  void render();
+
+  ConsoleScreen screen_;
+  std::optional<TerminalRenderer> renderer_;
+  bool pending_ = true; // the first flush clears the terminal even with nothing written
+  Clock::time_point lastRender_{};
+};
+
+} // namespace lnx

@@ -1,0 +1,57 @@
+// The local keyboard on Linux: keys from the sysop's raw terminal (or a pipe)
+// through KeyDecoder. When no key is ready it draws the console and waits a few
+// milliseconds in poll() on the keyboard, the signal descriptor and the wake
+// descriptors (the caller's line), so the door's busy loop costs no processor
+// while idle and still sees a key or a caller byte at once.
+#pragma once
+#include <cstdint>
+#include <poll.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "linux/KeyDecoder.h"
+#include "pc/Keyboard.h"
+
+namespace lnx {
+
+class LinuxConsole;
+
+class LinuxKeyboard : public pc::Keyboard {
+public:
+  static constexpr int kNoKeyboard = -1;
+  static constexpr int kDefaultIdleWaitMs = 5;
+
+  // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one
+  // (readKey then only idles). console: flushed before each wait; may be null.
+  LinuxKeyboard(int fd, LinuxConsole *console, int idleWaitMs = kDefaultIdleWaitMs);
+
+  std::string readKey() override;
+
+  // Descriptors whose readiness ends a wait early (the caller's line).
+  void addWakeDescriptor(int fd);
+  void removeWakeDescriptor(int fd);
+  // Asked before waiting: true when the caller has work ready that no descriptor
+  // shows (bytes already buffered), so readKey returns at once.
+  void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+
+  // The keyboard's input has ended (end of a pipe, a hung-up terminal).
+  bool inputEnded() const { return ended_; }
+
+private:
+  static uint64_t nowMs();
+  void readAvailable(int waitMs);
+  int waitLimitMs(uint64_t now) const;
+
+  int fd_;
+  LinuxConsole *console_;
+  int idleWaitMs_;
+  bool ended_ = false;
+  KeyDecoder decoder_;
+  std::vector<int> wakeDescriptors_;
+  std::function<bool()> busy_;
+  std::vector<pollfd> pollSet_; // kept to spare an allocation per call
+};
+
+} // namespace lnx

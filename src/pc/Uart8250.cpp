@@ -1,0 +1,181 @@
+#include "pc/Uart8250.h"
+
+namespace pc {
+
+using namespace uart;
+
+Uart8250::Uart8250(Line &line, Pic8259 &pic, uint8_t irq, Ticker &ticker)
+    : line_(line), pic_(pic), irq_(irq), ticker_(ticker) {}
+
+uint8_t Uart8250::in(uint16_t offset) {
+  switch (offset) {
+  case kData:
+    return divisorLatch() ? dll_ : readReceiveBuffer();
+  case kInterruptEnable:
+    return divisorLatch() ? dlm_ : ier_;
+  case kInterruptId:
+    return readInterruptId();
+  case kLineControl:
+    return lcr_;
+  case kModemControl:
+    return mcr_;
+  case kLineStatus:
+    return lsr_;
+  case kModemStatus:
+    return readModemStatus();
+  default:
+    return scr_;
+  }
+}
+
+void Uart8250::out(uint16_t offset, uint8_t value) {
+  switch (offset) {
+  case kData:
+    if (divisorLatch())
+      dll_ = value;
+    else
+      transmit(value);
+    break;
+  case kInterruptEnable:
+    if (divisorLatch())
+      dlm_ = value;
+    else
+      writeInterruptEnable(value);
+    break;
+  case kLineControl:
+    lcr_ = value;
+    break;
+  case kModemControl:
+    writeModemControl(value);
+    break;
+  case kScratch:
+    scr_ = value;
+    break;
+  default: // IIR, LSR and MSR are read-only here
+    break;
+  }
+}
+
+void Uart8250::service() {
+  if (!(lsr_ & kLsrDataReady))
+    takeReceivedByte();
+  if (ier_ & kIerModemStatus)
+    refreshModemStatus();
+  updateInterrupt();
+  if (sendsUnflushed_ && ++boundariesSinceSend_ > kSendRunBoundaries)
+    flushSends();
+}
+
+uint8_t Uart8250::readReceiveBuffer() {
+  lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
+  updateInterrupt();
+  return rbr_;
+}
+
+uint8_t Uart8250::readInterruptId() {
+  if ((ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady))
+    return kIirReceivedData;
+  if ((ier_ & kIerThrEmpty) && thrEmptyPending_) {
+    // Reading IIR with this source on top clears it (8250 data sheet).
+    thrEmptyPending_ = false;
+    updateInterrupt();
+    return kIirThrEmpty;
+  }
+  if ((ier_ & kIerModemStatus) && (msr_ & kMsrDeltas))
+    return kIirModemStatus;
+  return kIirNone;
+}
+
+uint8_t Uart8250::readModemStatus() {
+  refreshModemStatus();
+  const uint8_t value = msr_;
+  msr_ &= kMsrLines;
+  updateInterrupt();
+  return value;
+}
+
+void Uart8250::transmit(uint8_t value) {
+  const char byte = static_cast<char>(value);
+  line_.send({&byte, 1});
+  sendsUnflushed_ = true;
+  boundariesSinceSend_ = 0;
+  // The byte leaves the holding register at once, so it is empty again.
+  thrEmptyPending_ = true;
+  updateInterrupt();
+}
+
+void Uart8250::writeInterruptEnable(uint8_t value) {
+  const bool thrEmptyEnabled = !(ier_ & kIerThrEmpty) && (value & kIerThrEmpty);
+  ier_ = value & kIerWritable;
+  if (thrEmptyEnabled && (lsr_ & kLsrThrEmpty))
+    thrEmptyPending_ = true;
+  updateInterrupt();
+}
+
+void Uart8250::writeModemControl(uint8_t value) {
+  constexpr uint8_t kLineBits = kMcrDtr | kMcrRts;
+  const bool linesChanged = (mcr_ ^ value) & kLineBits;
+  mcr_ = value & kMcrWritable;
+  if (linesChanged) {
+    // What was sent before a hang-up goes out before it.
+    flushSends();
+    line_.setModemControl(mcr_ & kLineBits);
+  }
+  updateInterrupt();
+}
+
+void Uart8250::takeReceivedByte() {
+  const uint32_t charactersPerSecond = line_.charactersPerSecond();
+  if (charactersPerSecond != pacedCharactersPerSecond_) {
+    pacer_.setCharactersPerSecond(charactersPerSecond);
+    pacedCharactersPerSecond_ = charactersPerSecond;
+  }
+  uint64_t now = 0;
+  if (pacer_.paced()) {
+    now = ticker_.nowMicroseconds();
+    if (!pacer_.mayTake(now))
+      return;
+  }
+  const auto byte = line_.receive();
+  if (!byte)
+    return;
+  if (pacer_.paced())
+    pacer_.took(now);
+  rbr_ = *byte;
+  lsr_ |= kLsrDataReady;
+}
+
+void Uart8250::refreshModemStatus() {
+  const uint8_t lines = line_.modemStatus() & kMsrLines;
+  const uint8_t changed = lines ^ (msr_ & kMsrLines);
+  uint8_t deltas = msr_ & kMsrDeltas;
+  if (changed & kLineCts)
+    deltas |= kMsrDeltaCts;
+  if (changed & kLineDsr)
+    deltas |= kMsrDeltaDsr;
+  if ((changed & kLineRi) && !(lines & kLineRi))
+    deltas |= kMsrTrailingRi;
+  if (changed & kLineDcd)
+    deltas |= kMsrDeltaDcd;
+  msr_ = lines | deltas;
+}
+
+void Uart8250::flushSends() {
+  if (!sendsUnflushed_)
+    return;
+  line_.flush();
+  sendsUnflushed_ = false;
+}
+
+void Uart8250::updateInterrupt() {
+  const bool request = ((ier_ & kIerReceivedData) && (lsr_ & kLsrDataReady)) ||
+                       ((ier_ & kIerThrEmpty) && thrEmptyPending_) ||
+                       ((ier_ & kIerModemStatus) && (msr_ & kMsrDeltas));
+  const bool output = request && (mcr_ & kMcrOut2);
+  if (output == interruptOutput_)
+    return;
+  interruptOutput_ = output;
+  pic_.setRequest(irq_, output);
+}
+
+} // namespace pc

@@ -1,0 +1,99 @@
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "linux/Signals.h"
+#include "linux/TerminalGuard.h"
+
+namespace {
+
+termios settingsOf(int fd) {
+  termios settings;
+  std::memset(&settings, 0, sizeof settings);
+  EXPECT_EQ(tcgetattr(fd, &settings), 0);
+  return settings;
+}
+
+bool sameSettings(const termios &a, const termios &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class TerminalGuardTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    before_ = settingsOf(slave_);
+  }
+  void TearDown() override {
+    lnx::clearPendingSignal();
+    ::close(master_);
+    ::close(slave_);
+  }
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
+
+TEST_F(TerminalGuardTest, RawWhileHeldAndRestoredExactly) {
+  {
+    lnx::TerminalGuard guard(slave_);
+    termios raw = settingsOf(slave_);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+  }
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+}
+
+TEST_F(TerminalGuardTest, EndingSignalRestoresRecordsAndWakes) {
+  lnx::TerminalGuard guard(slave_);
+  ASSERT_EQ(raise(SIGTERM), 0); // caught: the test goes on
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+  EXPECT_EQ(lnx::pendingSignal(), SIGTERM);
+  pollfd wake{lnx::signalDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 1000), 1);
+  lnx::drainSignalDescriptor();
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+}
+
+TEST_F(TerminalGuardTest, WindowChangeIsNoEndingSignal) {
+  lnx::TerminalGuard guard(slave_);
+  ASSERT_EQ(raise(SIGWINCH), 0);
+  EXPECT_EQ(lnx::pendingSignal(), 0);
+  EXPECT_TRUE(lnx::takeWindowResize());
+  EXPECT_FALSE(lnx::takeWindowResize());
+  EXPECT_FALSE(sameSettings(settingsOf(slave_), before_)) << "still raw";
+  lnx::drainSignalDescriptor();
+}
+
+TEST_F(TerminalGuardTest, StdExitRestores) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static lnx::TerminalGuard *guard = new lnx::TerminalGuard(slave_); // never destroyed
+    (void)guard;
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+}
+
+TEST(TerminalGuard, RefusesSomethingThatIsNoTerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_THROW(lnx::TerminalGuard guard(fds[0]), std::system_error);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+} // namespace
