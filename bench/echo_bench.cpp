@@ -12,6 +12,7 @@
 #include "sim/ScriptedKeyboard.h"
 #include "sim/SimClock.h"
 #include "sim/SimMachine.h"
+#include "sim/SimSerial.h"
 #include "sim/TempDrive.h"
 #include "term/OutputPath.h"
 
@@ -45,7 +46,8 @@ struct EchoDoor {
   CountingSink console;
   sim::TempDrive drive;
   pc::Dos dos{sim::SimMachine::mountsFor(drive), clock, keyboard, plainScreen, console, ""};
-  pc::Pc pc{dos};
+  sim::SimSerial serial;
+  pc::Pc pc{dos, serial.cpu, serial.io};
   door::Door door{pc};
 };
 

@@ -12,7 +12,7 @@
 namespace {
 
 const std::string kAddress(door::kBannerAddress);
-constexpr const char *kFortyByteName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+constexpr const char* kFortyByteName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
 
 // drawChatScreen alone, on a door past start-up on the local console.
 struct ChatScreenBytes : ::testing::Test {
@@ -65,6 +65,13 @@ TEST_F(ChatScreenBytes, BannerLineIsEightyColumnsInTwelveColors) {
   EXPECT_EQ(door::visibleLength(door, banner.substr(7)), 80);
 }
 
+TEST(ChatScreenLocal, TheLineGetsNothingOnTheLocalConsole) {
+  scenario::ChatScenario chat;
+  EXPECT_EQ(chat.run(), 0);
+  EXPECT_NE(chat.consoleBytes().find("=CLR SCN"), std::string::npos);
+  EXPECT_EQ(chat.callerBytes(), "");
+}
+
 struct NameCase {
   std::string sysopName;
   std::string userName;
@@ -74,16 +81,16 @@ struct NameCase {
 
 class ChatScreenPicture : public ::testing::TestWithParam<NameCase> {};
 
-std::string dividerRow(const std::string &left = "") {
+std::string dividerRow(const std::string& left = "") {
   // The left pane's text is ASCII in these pictures, so bytes are columns.
   return left + std::string(39 - left.size(), ' ') + "│";
 }
 
 TEST_P(ChatScreenPicture, NameLineDividerAndBanner) {
-  const NameCase &c = GetParam();
+  const NameCase& c = GetParam();
   scenario::ChatScenario chat({.sysopName = c.sysopName, .userName = c.userName});
   EXPECT_EQ(chat.run(), 0);
-  const scenario::VtScreen &screen = chat.localScreen();
+  const scenario::VtScreen& screen = chat.localScreen();
   std::vector<std::string> expected(24, dividerRow());
   expected[0] = c.row1;
   expected[1] = c.row2;

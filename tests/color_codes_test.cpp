@@ -38,14 +38,14 @@ struct ColorCodesTest : ::testing::Test {
 };
 
 TEST(ColorTable, HoldsThirtyFiveRowsInCodeOrder) {
-  const door::ColorTable &table = door::colorTable();
+  const door::ColorTable& table = door::colorTable();
   ASSERT_EQ(table.size(), 35u);
-  const door::ColorTableRow &one = door::colorTableRow(1);
+  const door::ColorTableRow& one = door::colorTableRow(1);
   EXPECT_EQ((std::array{one.bright, one.foreground, one.background}),
             (std::array<int16_t, 3>{1, 6, 0}));
-  const door::ColorTableRow &n = door::colorTableRow(23); // "N"
+  const door::ColorTableRow& n = door::colorTableRow(23); // "N"
   EXPECT_EQ((std::array{n.bright, n.foreground, n.background}), (std::array<int16_t, 3>{0, 0, 6}));
-  const door::ColorTableRow &z = door::colorTableRow(35);
+  const door::ColorTableRow& z = door::colorTableRow(35);
   EXPECT_EQ((std::array{z.bright, z.foreground, z.background}), (std::array<int16_t, 3>{1, 7, 6}));
 }
 
@@ -62,7 +62,7 @@ TEST_F(ColorCodesTest, SequencesAppliedOneAfterAnotherFromAReset) {
   };
   reset();
   expectState(0, 7, 0);
-  for (const auto &step : steps)
+  for (const auto& step : steps)
     EXPECT_EQ(apply(step.code), step.sent) << "code " << step.code;
 }
 
@@ -91,7 +91,7 @@ TEST_F(ColorCodesTest, NoSequenceEndsInSemicolonOrIsEmpty) {
       }
       const int16_t index = door::colorIndexOf(static_cast<uint8_t>(second));
       if (index >= 1 && index <= 35) {
-        const door::ColorTableRow &row = door::colorTableRow(index);
+        const door::ColorTableRow& row = door::colorTableRow(index);
         ASSERT_EQ(door.colorState.bright, row.bright);
         ASSERT_EQ(door.colorState.foreground, row.foreground);
         ASSERT_EQ(door.colorState.background, row.background);
@@ -149,7 +149,7 @@ TEST(ColorCodeFor, AboveTwoHundredFailsWithIllegalFunctionCall) {
   try {
     door::colorCodeFor(201);
     FAIL() << "no failure";
-  } catch (const pc::DosError &failure) {
+  } catch (const pc::DosError& failure) {
     EXPECT_EQ(failure.number(), 5);
   }
 }

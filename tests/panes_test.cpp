@@ -21,7 +21,7 @@ std::string blankRowBytes(int row, int column, size_t width) {
 
 // The operator's pane in a whole door: keys in, the screen when they have run out.
 struct OperatorCase {
-  const char *name;
+  const char* name;
   std::vector<std::string> keys;
   std::vector<std::string> rows; // columns 1 to 39 of rows 2, 3, ...
   int16_t row;
@@ -29,7 +29,7 @@ struct OperatorCase {
   std::string wordBuffer;
 };
 
-std::vector<std::string> keysOf(const std::string &text) {
+std::vector<std::string> keysOf(const std::string& text) {
   std::vector<std::string> keys;
   for (const char c : text)
     keys.emplace_back(1, c);
@@ -69,26 +69,27 @@ const OperatorCase kOperatorCases[] = {
      7,
      ""},
     {"CarriageReturn", keysOf("hi\rthere"), {"hi", "there"}, 3, 6, "there"},
-    // 0 and the scan code are echoed together and take one column.
-    {"ExtendedKey", {std::string("\0H", 2), "a"}, {"Ha"}, 2, 3, std::string("\0Ha", 3)},
+    // 0 and the scan code are echoed together but take one column: the next key
+    // covers the scan code, and the 0 shows as a blank.
+    {"ExtendedKey", {std::string("\0H", 2), "a"}, {" a"}, 2, 3, std::string("\0Ha", 3)},
     // "~" blanks the pane and is not echoed; the word buffer keeps what it held.
     {"TildeClearsThePane", keysOf("hello\rworld~x"), {"x", ""}, 2, 2, "worldx"},
 };
 
-void PrintTo(const OperatorCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const OperatorCase& c, std::ostream* os) { *os << c.name; }
 
 class OperatorPane : public ::testing::TestWithParam<OperatorCase> {};
 
 TEST_P(OperatorPane, Echo) {
-  const OperatorCase &c = GetParam();
+  const OperatorCase& c = GetParam();
   scenario::ChatScenario chat;
-  for (const std::string &key : c.keys)
+  for (const std::string& key : c.keys)
     chat.sim.machine.keyboard.pushKey(key);
   ASSERT_EQ(chat.run(), 0);
   for (size_t i = 0; i < c.rows.size(); ++i)
     EXPECT_EQ(chat.localScreen().text(static_cast<int>(i) + 2, 1, 39), c.rows[i])
         << "row " << i + 2;
-  const door::ChatPane &pane = chat.sim.door.operatorPane;
+  const door::ChatPane& pane = chat.sim.door.operatorPane;
   EXPECT_EQ(pane.row, c.row);
   EXPECT_EQ(pane.column, c.column);
   EXPECT_EQ(pane.wordBuffer, c.wordBuffer + "\x1b")
@@ -97,7 +98,7 @@ TEST_P(OperatorPane, Echo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OperatorPane, ::testing::ValuesIn(kOperatorCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string rowKeys(int firstRow, int lastRow) {
   std::string keys;
@@ -112,7 +113,7 @@ TEST(PaneHalves, CarriageReturnOnTheLastRowStartsAgainAtTheTop) {
   scenario::ChatScenario chat;
   chat.type(rowKeys(2, 23) + "new");
   ASSERT_EQ(chat.run(), 0);
-  const scenario::VtScreen &screen = chat.localScreen();
+  const scenario::VtScreen& screen = chat.localScreen();
   EXPECT_EQ(screen.text(2, 1, 39), "new");
   for (int row = 3; row <= 12; ++row)
     EXPECT_EQ(screen.text(row, 1, 39), "") << row;
@@ -137,26 +138,26 @@ struct PaneDoor : ::testing::Test {
     door.state.localMode = true;
     door.state.escText = "\x1b";
     door.state.graphicsMode = 1;
-    door::ChatConfig &config = door.chatConfig;
+    door::ChatConfig& config = door.chatConfig;
     config = {"9", "U", "5", "U", "B", "N", "1", "2", "3", "4", "5", "6"};
     door.mainConfig.sysopName = scenario::padded("Jane");
     door.user.userName = scenario::padded("Carol");
     door::clearScreen(door);
     door::drawChatScreen(door);
   }
-  std::vector<EchoOutcome> caller(const std::string &bytes) {
+  std::vector<EchoOutcome> caller(const std::string& bytes) {
     std::vector<EchoOutcome> outcomes;
     for (const char c : bytes)
       outcomes.push_back(door::handleCallerByte(door, static_cast<uint8_t>(c)));
     return outcomes;
   }
-  std::vector<EchoOutcome> operatorKeys(const std::string &keys) {
+  std::vector<EchoOutcome> operatorKeys(const std::string& keys) {
     std::vector<EchoOutcome> outcomes;
     for (const char c : keys)
       outcomes.push_back(door::handleOperatorKey(door, std::string(1, c)));
     return outcomes;
   }
-  const scenario::VtScreen &screen() {
+  const scenario::VtScreen& screen() {
     rendered = std::make_unique<scenario::VtScreen>();
     rendered->feed(machine.console.bytes());
     return *rendered;

@@ -15,6 +15,7 @@ struct Host {
   int16_t graphicsMode = 1;            // ANSI
   std::string chatConfig = support::kPlainChatConfig;
   std::string commandTail = "0"; // channel 0: the local console
+  int callerCom = 1;             // the COM port of the channel's line (channels other than 0)
 };
 
 // Text padded with spaces to a fixed-width record field.
@@ -24,8 +25,12 @@ std::string padded(std::string_view text, size_t width = 40);
 // scenario keeps what each side has received so far, then presses ESC so that the door
 // ends through its usual exit; the kept bytes are rendered as each side's screen.
 class ChatScenario {
-public:
+ public:
   explicit ChatScenario(Host host = {});
+
+  // The caller types these bytes on the line.
+  void callerTypes(std::string_view bytes) { caller().type(bytes); }
+  sim::CallerPeer& caller() { return sim.machine.serial.com(callerCom_); }
 
   // One key per byte, in order.
   void type(std::string_view keys) { sim.machine.keyboard.pushText(keys); }
@@ -35,19 +40,23 @@ public:
   int run();
 
   // The local console's bytes at the moment the keys ran out, and the screen they draw.
-  const std::string &consoleBytes() const { return consoleBytes_; }
-  const VtScreen &localScreen() const { return localScreen_; }
-  // The caller's side plugs in here once the line has a peer: the bytes the peer
-  // received, kept at the same moment, rendered on a second VtScreen.
+  const std::string& consoleBytes() const { return consoleBytes_; }
+  const VtScreen& localScreen() const { return localScreen_; }
+  // What the caller's peer had received at the same moment, and the caller's screen.
+  const std::string& callerBytes() const { return callerBytes_; }
+  const VtScreen& callerScreen() const { return callerScreen_; }
 
   support::SimDoor sim;
 
-private:
-  void prepareHost(const Host &host);
+ private:
+  void prepareHost(const Host& host);
   void keepScreens();
 
+  int callerCom_;
   std::string consoleBytes_;
   VtScreen localScreen_;
+  std::string callerBytes_;
+  VtScreen callerScreen_;
   bool kept_ = false;
 };
 

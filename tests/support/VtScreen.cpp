@@ -2,7 +2,8 @@
 
 #include <vterm.h>
 
-#include "support/Cp437.h"
+#include "linux/Cp437.h"
+#include "linux/Utf8.h"
 
 namespace scenario {
 
@@ -12,7 +13,7 @@ constexpr char kColorLetters[] = "krgybmcw";
 constexpr int kDefaultForeground = 7;
 constexpr int kDefaultBackground = 0;
 
-char letterFor(const VTermColor &color, bool isForeground, bool bright) {
+char letterFor(const VTermColor& color, bool isForeground, bool bright) {
   int index = isForeground ? kDefaultForeground : kDefaultBackground;
   if (VTERM_COLOR_IS_INDEXED(&color) &&
       !(isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)))
@@ -38,7 +39,7 @@ VtScreen::VtScreen() : vt_(vterm_new(kRows, kColumns)) {
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::feed(std::string_view cp437Bytes) {
-  const std::string utf8 = cp437ToUtf8(cp437Bytes);
+  const std::string utf8 = lnx::cp437ToTerminalUtf8(cp437Bytes);
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
@@ -49,7 +50,7 @@ std::string VtScreen::text(int row, int firstColumn, int lastColumn) const {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    appendUtf8(line, glyph);
+    lnx::appendUtf8(line, glyph);
     if (glyph != U' ')
       lastNonBlank = line.size();
   }

@@ -10,16 +10,17 @@ namespace scenario {
 
 // What a terminal shows after a stream of CP437 screen bytes: libvterm renders them (ANSI
 // cursor, erase and SGR sequences; autowrap at the right margin), and the screen is read
-// back as text and colors, one string per row.
+// back as text and colors, one string per row. Bytes other than the controls a DOS console
+// acts on show as their PC glyphs (NUL as a blank).
 class VtScreen {
-public:
+ public:
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25; // a PC text screen; the door uses rows 1 to 24
 
   VtScreen();
   ~VtScreen();
-  VtScreen(const VtScreen &) = delete;
-  VtScreen &operator=(const VtScreen &) = delete;
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
 
   void feed(std::string_view cp437Bytes);
 
@@ -36,9 +37,9 @@ public:
   int cursorRow() const;
   int cursorColumn() const;
 
-private:
-  VTerm *vt_;
-  VTermScreen *screen_;
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
 };
 
 } // namespace scenario
