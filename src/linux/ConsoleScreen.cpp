@@ -187,7 +187,12 @@ void ConsoleScreen::escape(uint8_t byte) {
   }
   if (isIntermediate(byte)) {
     state_ = State::EscapeIntermediate;
-  } else if (!isC0(byte)) {
+  } else if (isC0(byte)) {
+    // A lone ESC before a control (the door's echoed ESC key before its closing line
+    // end): the ESC is dropped and the control done, so the lines that follow show.
+    state_ = State::Ground;
+    executeControl(byte, true);
+  } else {
     state_ = State::Ground; // ESC and one character: nothing the driver knows
   }
 }

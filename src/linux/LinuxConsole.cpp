@@ -24,21 +24,24 @@ void LinuxConsole::writePlain(std::string_view bytes) {
 
 void LinuxConsole::flush() {
   bool resized = takeWindowResize();
-  if (pending_ || resized) {
+  if (pending_ || (resized && written_)) {
     render();
   }
 }
 
 void LinuxConsole::finish() {
-  if (renderer_) {
+  // A run that showed nothing (a channel out of range ends silently) leaves the
+  // terminal untouched.
+  if (renderer_ && written_) {
     renderer_->render(screen_);
     renderer_->finish(screen_);
-    renderer_.reset();
   }
+  renderer_.reset();
 }
 
 void LinuxConsole::renderSoon() {
   pending_ = true;
+  written_ = true;
   if (renderer_ && Clock::now() - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
     render();
   }

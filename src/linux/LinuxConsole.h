@@ -47,7 +47,8 @@ private:
 
   ConsoleScreen screen_;
   std::optional<TerminalRenderer> renderer_;
-  bool pending_ = true; // the first flush clears the terminal even with nothing written
+  bool pending_ = false;
+  bool written_ = false;  // nothing is drawn before the first output
   Clock::time_point lastRender_{};
 };
 

@@ -36,6 +36,9 @@ class Line {
   virtual uint32_t charactersPerSecond() const { return 0; }
   // A descriptor that becomes readable when a byte arrives, for idle waits (-1: none).
   virtual int pollDescriptor() const { return -1; }
+  // True when bytes have arrived that receive() has not handed out yet (so an idle
+  // wait on the descriptor would not see them).
+  virtual bool hasBufferedInput() const { return false; }
 };
 
 }  // namespace pc
