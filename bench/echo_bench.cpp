@@ -20,7 +20,7 @@ namespace {
 
 // A console that keeps nothing, only counts what reaches it.
 class CountingSink : public pc::TextSink {
-public:
+ public:
   void write(std::string_view bytes) override { count += bytes.size(); }
   uint64_t count = 0;
 };
@@ -51,7 +51,7 @@ struct EchoDoor {
   door::Door door{pc};
 };
 
-void BM_EchoOperatorLetter(benchmark::State &state) {
+void BM_EchoOperatorLetter(benchmark::State& state) {
   EchoDoor echo(state.range(0) != 0);
   // Words of five letters and a space, as typing goes.
   const std::string keys[] = {"h", "e", "l", "l", "o", " "};

@@ -56,12 +56,12 @@ std::string bannerLine() {
          tenSpaces + gmTag() + code("0");
 }
 
-std::string tagStart(const ChatConfig &config) {
+std::string tagStart(const ChatConfig& config) {
   return code(config.cornerColor) + std::string(kCornerAndBars) + code(config.arrowColor) + "> ";
 }
 
-std::string operatorNameTag(const Door &door) {
-  const ChatConfig &config = door.chatConfig;
+std::string operatorNameTag(const Door& door) {
+  const ChatConfig& config = door.chatConfig;
   return tagStart(config) + code("-") + std::string(kMiddleDot) + code("0") +
          std::string(kSmallBullet) + code("U") + std::string(kSmallSquare) + " " +
          code(config.operatorNameColor) + trimSpaces(door.mainConfig.sysopName) + " " + code("U") +
@@ -70,8 +70,8 @@ std::string operatorNameTag(const Door &door) {
 }
 
 // All 40 bytes of the name as stored: the tag runs past column 80.
-std::string callerNameTag(const Door &door) {
-  const ChatConfig &config = door.chatConfig;
+std::string callerNameTag(const Door& door) {
+  const ChatConfig& config = door.chatConfig;
   return tagStart(config) + code(config.callerNameColor) + " " + door.user.userName;
 }
 
@@ -79,7 +79,7 @@ std::string clearHint() { return code("U") + " ~" + code("5") + "=CLR SCN"; }
 
 } // namespace
 
-void drawChatScreen(Door &door) {
+void drawChatScreen(Door& door) {
   moveCursor(door, kBannerRow, 1);
   writeText(door, bannerLine());
   for (int16_t row = kNameRow; row <= kLastPaneRow; ++row) {

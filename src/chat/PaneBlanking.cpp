@@ -6,14 +6,14 @@ namespace door {
 
 namespace {
 
-void blankRows(Door &door, ChatPane &pane, int16_t firstRow, int16_t lastRow) {
+void blankRows(Door& door, ChatPane& pane, int16_t firstRow, int16_t lastRow) {
   for (int16_t row = firstRow; row <= lastRow; ++row) {
     moveCursor(door, row, pane.firstColumn);
     writeText(door, pane.blankText);
   }
 }
 
-void placeCursor(Door &door, ChatPane &pane, int16_t row) {
+void placeCursor(Door& door, ChatPane& pane, int16_t row) {
   pane.row = row;
   pane.column = pane.firstColumn;
   moveCursor(door, pane.row, pane.column);
@@ -21,19 +21,19 @@ void placeCursor(Door &door, ChatPane &pane, int16_t row) {
 
 } // namespace
 
-void clearPane(Door &door, ChatPane &pane) {
+void clearPane(Door& door, ChatPane& pane) {
   pane.lowerHalfPending = true;
   blankRows(door, pane, kPaneTopRow, kPaneBottomRow);
   placeCursor(door, pane, kPaneTopRow);
 }
 
-void clearUpperHalf(Door &door, ChatPane &pane) {
+void clearUpperHalf(Door& door, ChatPane& pane) {
   pane.lowerHalfPending = true;
   blankRows(door, pane, kPaneTopRow, kLowerHalfRow - 1);
   placeCursor(door, pane, kPaneTopRow);
 }
 
-void clearLowerHalf(Door &door, ChatPane &pane) {
+void clearLowerHalf(Door& door, ChatPane& pane) {
   blankRows(door, pane, kLowerHalfRow, kPaneBottomRow);
   placeCursor(door, pane, kLowerHalfRow);
 }

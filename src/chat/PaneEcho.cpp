@@ -21,15 +21,15 @@ constexpr int16_t kLongestWrappedWord = 36;
 
 // The cycle's colors for one pane, as code characters.
 struct CycleColors {
-  const std::string &a;
-  const std::string &b;
-  const std::string &c;
+  const std::string& a;
+  const std::string& b;
+  const std::string& c;
 };
 
 enum class Side { Operator, Caller };
 
 // The cycle runs C, B, A, B.
-const std::string &cycleColor(const CycleColors &colors, int16_t step) {
+const std::string& cycleColor(const CycleColors& colors, int16_t step) {
   switch (step) {
   case 1:
     return colors.c;
@@ -42,7 +42,7 @@ const std::string &cycleColor(const CycleColors &colors, int16_t step) {
 
 int16_t nextCycleStep(int16_t step) { return step >= 4 ? 1 : static_cast<int16_t>(step + 1); }
 
-void collectIntoWord(Door &door, ChatPane &pane, std::string_view c) {
+void collectIntoWord(Door& door, ChatPane& pane, std::string_view c) {
   pane.wordBuffer += c;
   if (visibleLength(door, pane.wordBuffer) > kLongestWrappedWord || c == kSpace ||
       c == kCarriageReturn)
@@ -50,7 +50,7 @@ void collectIntoWord(Door &door, ChatPane &pane, std::string_view c) {
 }
 
 // Erases the character left of the pane's cursor, never past the row's start.
-void rubOut(Door &door, ChatPane &pane) {
+void rubOut(Door& door, ChatPane& pane) {
   if (pane.column == pane.firstColumn)
     return;
   pane.column = static_cast<int16_t>(pane.column - 1);
@@ -58,14 +58,14 @@ void rubOut(Door &door, ChatPane &pane) {
   writeText(door, " ");
 }
 
-void writeCycleColor(Door &door, ChatPane &pane, const CycleColors &colors) {
+void writeCycleColor(Door& door, ChatPane& pane, const CycleColors& colors) {
   const std::string colorCode = std::string(1, kColorCodeByte) + cycleColor(colors, pane.cycleStep);
   writeText(door, colorCode);
   pane.wordBuffer += colorCode;
   pane.cycleStep = nextCycleStep(pane.cycleStep);
 }
 
-void advanceCursor(Door &door, ChatPane &pane, std::string_view c) {
+void advanceCursor(Door& door, ChatPane& pane, std::string_view c) {
   if (c == kCarriageReturn) {
     pane.row = static_cast<int16_t>(pane.row + 1);
     pane.column = pane.firstColumn;
@@ -76,7 +76,7 @@ void advanceCursor(Door &door, ChatPane &pane, std::string_view c) {
   }
 }
 
-void blankWhereWritingEnters(Door &door, ChatPane &pane) {
+void blankWhereWritingEnters(Door& door, ChatPane& pane) {
   if (pane.row == kPastPaneRow)
     clearUpperHalf(door, pane);
   if (pane.lowerHalfPending && pane.row == kLowerHalfRow) {
@@ -87,7 +87,7 @@ void blankWhereWritingEnters(Door &door, ChatPane &pane) {
 
 // The echo of one input on its own pane. Every cursor move and every write is its own
 // call: both parties share each terminal's one cursor.
-EchoOutcome echoOnPane(Door &door, ChatPane &pane, const CycleColors &colors, Side side,
+EchoOutcome echoOnPane(Door& door, ChatPane& pane, const CycleColors& colors, Side side,
                        std::string_view c) {
   if (c == kClearKey) {
     clearPane(door, pane);
@@ -113,16 +113,16 @@ EchoOutcome echoOnPane(Door &door, ChatPane &pane, const CycleColors &colors, Si
 
 } // namespace
 
-EchoOutcome handleCallerByte(Door &door, uint8_t byte) {
-  const ChatConfig &config = door.chatConfig;
+EchoOutcome handleCallerByte(Door& door, uint8_t byte) {
+  const ChatConfig& config = door.chatConfig;
   const char c = static_cast<char>(byte);
   return echoOnPane(door, door.callerPane,
                     {config.callerCycleA, config.callerCycleB, config.callerCycleC}, Side::Caller,
                     std::string_view(&c, 1));
 }
 
-EchoOutcome handleOperatorKey(Door &door, const std::string &key) {
-  const ChatConfig &config = door.chatConfig;
+EchoOutcome handleOperatorKey(Door& door, const std::string& key) {
+  const ChatConfig& config = door.chatConfig;
   return echoOnPane(door, door.operatorPane,
                     {config.operatorCycleA, config.operatorCycleB, config.operatorCycleC},
                     Side::Operator, key);

@@ -17,7 +17,7 @@ std::string_view trimSpaces(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-void removeWordFromRow(Door &door, ChatPane &pane) {
+void removeWordFromRow(Door& door, ChatPane& pane) {
   const int16_t width = visibleLength(door, pane.wordBuffer);
   pane.column = static_cast<int16_t>(pane.wrapColumn - width);
   moveCursor(door, pane.row, pane.column);
@@ -25,7 +25,7 @@ void removeWordFromRow(Door &door, ChatPane &pane) {
     writeText(door, " ");
 }
 
-void enterNextRow(Door &door, ChatPane &pane) {
+void enterNextRow(Door& door, ChatPane& pane) {
   pane.row = static_cast<int16_t>(pane.row + 1);
   if (pane.lowerHalfPending && pane.row == kLowerHalfRow) {
     clearLowerHalf(door, pane);
@@ -37,7 +37,7 @@ void enterNextRow(Door &door, ChatPane &pane) {
 
 } // namespace
 
-void wrapWord(Door &door, ChatPane &pane) {
+void wrapWord(Door& door, ChatPane& pane) {
   if (!pane.wordBuffer.empty())
     removeWordFromRow(door, pane);
   enterNextRow(door, pane);

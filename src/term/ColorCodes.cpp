@@ -25,7 +25,7 @@ constexpr int16_t kFirstBrightIndex = 36; // colorIndex 36 is bright foreground 
 constexpr int16_t kFadeBright = 1;
 constexpr int16_t kFadeForeground = 0;
 
-ColorTableRow targetFor(const ColorState &current, int16_t colorIndex) {
+ColorTableRow targetFor(const ColorState& current, int16_t colorIndex) {
   if (colorIndex < kResetIndex)
     return {kFadeBright, kFadeForeground, current.background};
   if (colorIndex <= kColorTableRows)
@@ -33,21 +33,21 @@ ColorTableRow targetFor(const ColorState &current, int16_t colorIndex) {
   return {1, static_cast<int16_t>(colorIndex - kFirstBrightIndex), current.background};
 }
 
-void sendRawCode(Door &door, int16_t colorIndex) {
+void sendRawCode(Door& door, int16_t colorIndex) {
   if (colorIndex < kResetIndex || colorIndex > kHighestRawIndex || door.state.localMode)
     return;
   const char code[] = {kColorCodeByte, static_cast<char>(colorIndex)};
   sendToPort(door, std::string_view(code, 2));
 }
 
-void sendReset(Door &door) {
+void sendReset(Door& door) {
   writeText(door, door.state.escText + "[0m");
   door.colorState = {.foreground = 7, .background = 0, .bright = 0};
 }
 
 // SGR (ECMA-48 8.3.117) with only the attributes that change, in the order intensity,
 // background, foreground. SGR 0 resets the terminal, so it also resets what is stored.
-std::string sgrFor(ColorState &stored, const ColorTableRow &target) {
+std::string sgrFor(ColorState& stored, const ColorTableRow& target) {
   std::string parameters;
   if (target.bright != stored.bright) {
     if (target.bright == 1) {
@@ -75,7 +75,7 @@ std::string sgrFor(ColorState &stored, const ColorTableRow &target) {
   return parameters;
 }
 
-void sendAnsiColor(Door &door, int16_t colorIndex) {
+void sendAnsiColor(Door& door, int16_t colorIndex) {
   if (colorIndex == kResetIndex) {
     sendReset(door);
     return;
@@ -101,7 +101,7 @@ int16_t colorIndexOf(uint8_t codeCharacter) {
   return index;
 }
 
-void changeColor(Door &door, int16_t colorIndex) {
+void changeColor(Door& door, int16_t colorIndex) {
   switch (door.state.graphicsMode) {
   case kNoColorOutput:
     return;

@@ -48,9 +48,9 @@ constexpr ColorTable kColorTable = {{
 
 } // namespace
 
-const ColorTable &colorTable() { return kColorTable; }
+const ColorTable& colorTable() { return kColorTable; }
 
-const ColorTableRow &colorTableRow(int16_t colorIndex) {
+const ColorTableRow& colorTableRow(int16_t colorIndex) {
   assert(colorIndex >= 1 && colorIndex <= kColorTableRows);
   return kColorTable[static_cast<std::size_t>(colorIndex - 1)];
 }

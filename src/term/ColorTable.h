@@ -17,9 +17,9 @@ constexpr int16_t kColorTableRows = 35;
 using ColorTable = std::array<ColorTableRow, kColorTableRows>;
 
 // The door's constant color table.
-const ColorTable &colorTable();
+const ColorTable& colorTable();
 // The row for colorIndex 1..35.
-const ColorTableRow &colorTableRow(int16_t colorIndex);
+const ColorTableRow& colorTableRow(int16_t colorIndex);
 // Start-up's "load the color table" step. The table is constant data, in force from the
 // program's start, so there is nothing to do at run time.
 inline void loadColorTable() {}
