@@ -22,9 +22,8 @@ ChatScenario::ChatScenario(Host host) : sim(host.commandTail), callerCom_(host.c
   };
 }
 
-// The host's files for the channel and its caller. Door start-up fills the door's fields
-// from them; where it does not read them yet, the fields are also put in place before
-// the run, with the same values.
+// The host's files for the channel and its caller, from which door start-up fills the
+// door's fields: a local logon on channel 0, the caller's call on any other channel.
 void ChatScenario::prepareHost(const Host& host) {
   sim.machine.drive.writeFile("GM_DT10.cfg", host.chatConfig);
   fixture::BbsDescription bbs;
@@ -34,6 +33,7 @@ void ChatScenario::prepareHost(const Host& host) {
   caller.graphicsMode = host.graphicsMode;
   bbs.users.push_back(caller);
   const int channel = std::atoi(host.commandTail.c_str());
+  bbs.nodes.push_back(fixture::defaultNode(0));
   if (channel > 0) {
     fixture::ChannelDescription line = fixture::defaultChannel(static_cast<int16_t>(channel));
     line.portNumber = static_cast<int16_t>(host.callerCom);
@@ -41,9 +41,6 @@ void ChatScenario::prepareHost(const Host& host) {
     bbs.nodes.push_back(fixture::defaultNode(static_cast<int16_t>(channel)));
   }
   fixture::writeBbs(bbs, sim.machine.drive.path());
-  sim.door.mainConfig.sysopName = padded(host.sysopName);
-  sim.door.user.userName = padded(host.userName);
-  sim.door.state.graphicsMode = host.graphicsMode;
 }
 
 void ChatScenario::keepScreens() {
