@@ -105,14 +105,13 @@ void ByteStream::checkHangUp() {
   if (!isOpen || endOfFile == EndOfFile::MeansNoPeer) {
     return;
   }
-  pollfd watch{readFd, POLLIN, 0};
+  pollfd watch{readFd, POLLIN | POLLRDHUP, 0};
   if (poll(&watch, 1, 0) <= 0) {
     return;
   }
-  // Bytes still waiting are the caller's last words: read them first, the end of file
-  // then ends the stream in readSome().
-  if ((watch.revents & (POLLERR | POLLNVAL)) ||
-      ((watch.revents & POLLHUP) && !(watch.revents & POLLIN))) {
+  // A hang-up is the end of the call even with bytes still unread, as a modem drops
+  // the carrier at once; what the line has already taken stays with the door.
+  if (watch.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
     hangUp();
   }
 }
