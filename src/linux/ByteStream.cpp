@@ -134,10 +134,12 @@ void ByteStream::hangUp() {
       close(writeFd);
     }
   } else {
-    restore(reader);
+    // Reverse order: stdin and stdout may share one open file, whose flags the reader
+    // saw first.
     if (writeFd != readFd) {
       restore(writer);
     }
+    restore(reader);
   }
 }
 
