@@ -175,3 +175,22 @@ TEST(OpenLine, Utf8SettingTranslatesBothWays) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OpenLine, ClosingLeavesTheBbsItsCallerAndSendsTheLastWords) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  int handedToDoor = dup(ends[0]); // the BBS keeps ends[0]
+  {
+    auto line = lnx::openLine(lnx::parseLineSpec("fd:" + std::to_string(handedToDoor)));
+    line->send("goodbye"); // never flushed by the door
+  }
+  EXPECT_EQ(readBytes(ends[1], 7), "goodbye");
+  writeAll(ends[1], "back at the BBS");
+  EXPECT_EQ(readBytes(ends[0], 15), "back at the BBS");
+  close(ends[0]);
+  close(ends[1]);
+}
+
+} // namespace

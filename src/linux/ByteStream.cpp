@@ -1,6 +1,7 @@
 #include "linux/ByteStream.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,10 +16,11 @@ ByteStream::ByteStream(int readFd, int writeFd, Ownership ownership, EndOfFile e
       endOfFile(endOfFile) {}
 
 ByteStream::~ByteStream() {
-  if (isOpen) {
-    flush();
-  }
-  hangUp();
+  // The door's last words (its closing line) still go out, within a bound. Closing
+  // leaves the call to whoever else holds it: a BBS that handed the door its caller
+  // keeps the connection when the door returns.
+  drain(kCloseDrainMs);
+  release();
 }
 
 ByteStream::Descriptor ByteStream::prepare(int fd) {
@@ -120,26 +122,47 @@ void ByteStream::hangUp() {
   if (!isOpen) {
     return;
   }
-  isOpen = false;
-  out.clear();
   if (reader.socket) {
     shutdown(readFd, SHUT_RDWR);
   }
   if (writer.socket && writeFd != readFd) {
     shutdown(writeFd, SHUT_RDWR);
   }
+  release();
+}
+
+void ByteStream::release() {
+  if (!isOpen) {
+    return;
+  }
+  isOpen = false;
+  out.clear();
   if (ownership == Ownership::Owned) {
     close(readFd);
     if (writeFd != readFd) {
       close(writeFd);
     }
-  } else {
-    // Reverse order: stdin and stdout may share one open file, whose flags the reader
-    // saw first.
-    if (writeFd != readFd) {
-      restore(writer);
+    return;
+  }
+  // Reverse order: stdin and stdout may share one open file, whose flags the reader
+  // saw first.
+  if (writeFd != readFd) {
+    restore(writer);
+  }
+  restore(reader);
+}
+
+void ByteStream::drain(int timeoutMs) {
+  flush();
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (isOpen && !out.empty()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd watch{writeFd, POLLOUT, 0};
+    if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+      return;
     }
-    restore(reader);
+    flush();
   }
 }
 

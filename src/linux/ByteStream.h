@@ -15,6 +15,7 @@ class ByteStream {
 public:
   static constexpr std::size_t kOutLimitBytes = std::size_t{1} << 20;
   static constexpr std::size_t kReadChunkBytes = 4096;
+  static constexpr int kCloseDrainMs = 2000;
 
   enum class Ownership { Owned, Borrowed };         // Borrowed: never closed, flags restored
   enum class EndOfFile { EndsStream, MeansNoPeer }; // a pty master reads EIO/0 sometimes
@@ -37,8 +38,12 @@ public:
   // Checks, without waiting, whether the peer has gone (hang-up or error reported).
   void checkHangUp();
   bool open() const { return isOpen; }
-  // Shuts the connection down and closes it (a borrowed one is only shut down).
+  // Shuts the connection down for everyone holding it, then releases it.
   void hangUp();
+  // Stops using the descriptors: closes owned ones, gives borrowed ones their flags back.
+  void release();
+  // Flushes, waiting up to timeoutMs for the peer to take the rest.
+  void drain(int timeoutMs);
   int readDescriptor() const { return isOpen ? readFd : -1; }
 
 private:

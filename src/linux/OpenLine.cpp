@@ -38,7 +38,7 @@ int inheritedDescriptor(int fd) {
 }
 
 std::unique_ptr<pc::Line> openPty(const LineSpec &spec, const LineHooks &hooks) {
-  auto pty = std::make_unique<PtyLine>(*hooks.ptyNames,
+  auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
                                        spec.bitsPerSecond.value_or(kDefaultBitsPerSecond));
   if (!pty->waitForPeer(hooks.interruptFd)) {
     throw LineWaitInterrupted();

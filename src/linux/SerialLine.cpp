@@ -75,7 +75,9 @@ SerialLine::RawDevice::RawDevice(const std::string &path, std::optional<uint32_t
 }
 
 SerialLine::RawDevice::~RawDevice() {
-  tcsetattr(descriptor, TCSADRAIN, &saved);
+  // TCSANOW: a peer holding CTS low must not keep the door from ending; what is still
+  // queued goes out after the settings change all the same.
+  tcsetattr(descriptor, TCSANOW, &saved);
   close(descriptor);
 }
 
