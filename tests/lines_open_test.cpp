@@ -174,10 +174,6 @@ TEST(OpenLine, Utf8SettingTranslatesBothWays) {
   close(ends[1]);
 }
 
-} // namespace
-
-namespace {
-
 TEST(OpenLine, ClosingLeavesTheBbsItsCallerAndSendsTheLastWords) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
