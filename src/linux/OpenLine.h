@@ -23,7 +23,7 @@ struct LineHooks {
   std::ostream *ptyNames = &std::cerr;
 };
 
-// Opens the line the spec names, carrier up: a listener waits for one caller and
+// Opens the line that spec describes, carrier up: a listener waits for one caller and
 // answers it, as a modem would, then closes the listening socket; a pty waits for a
 // peer on its slave. Throws std::runtime_error when the line cannot be opened and
 // LineWaitInterrupted when hooks.interruptFd ends a wait.
