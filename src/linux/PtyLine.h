@@ -40,6 +40,7 @@ public:
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return cps; }
   int pollDescriptor() const override;
+  bool hasBufferedInput() const override { return !received.empty(); }
 
 private:
   bool peerPresent() const;

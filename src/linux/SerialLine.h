@@ -30,6 +30,7 @@ public:
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return cps; }
   int pollDescriptor() const override;
+  bool hasBufferedInput() const override { return !received.empty(); }
 
 private:
   // The open device in raw mode; its settings are restored and it is closed last.

@@ -33,6 +33,7 @@ public:
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return cps; }
   int pollDescriptor() const override;
+  bool hasBufferedInput() const override { return !received.empty(); }
 
 protected:
   // The wire's framing, for a protocol between the door's bytes and the stream.

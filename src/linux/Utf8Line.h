@@ -21,6 +21,7 @@ public:
   void setModemControl(uint8_t lines) override { inner->setModemControl(lines); }
   uint32_t charactersPerSecond() const override { return inner->charactersPerSecond(); }
   int pollDescriptor() const override;
+  bool hasBufferedInput() const override { return !received.empty() || inner->hasBufferedInput(); }
 
 private:
   std::unique_ptr<pc::Line> inner;

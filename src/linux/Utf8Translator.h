@@ -3,13 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "linux/Cp437.h"
+
 namespace lnx {
 
 // The glyph a CP437 byte shows on a PC screen, and the CP437 byte of a character (-1:
-// CP437 has none). The defaults are this translator's own table.
+// CP437 has none). The defaults are the shared CP437 table.
 using GlyphOfByte = char32_t (*)(uint8_t byte);
 using ByteOfGlyph = int (*)(char32_t glyph);
-char32_t cp437Glyph(uint8_t byte);
 int cp437Byte(char32_t glyph);
 
 // Between the door's CP437 bytes and a caller whose terminal speaks UTF-8.
