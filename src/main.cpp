@@ -10,6 +10,7 @@
 #include "chat/RunDoor.h"
 #include "comm/Port.h"
 #include "linux/ComLines.h"
+#include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
 #include "linux/MachineSettings.h"
 #include "linux/Signals.h"
@@ -48,9 +49,14 @@ int main(int argc, char** argv) {
     std::cout << lnx::usageText();
     return 0;
   }
+  // A caller who hangs up is a lost carrier, not the end of the door.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     lnx::LinuxMachine machine(commandLine, lnx::openComLine);
     return runOn(machine);
+  } catch (const lnx::LineWaitInterrupted&) {
+    std::cerr << "gm_dt10: stopped while waiting for a caller\n";
+    return 0;
   } catch (const std::exception& error) {
     std::cerr << "gm_dt10: " << error.what() << "\n";
     return 1;

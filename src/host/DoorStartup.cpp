@@ -10,6 +10,7 @@
 #include "host/TimeAccounting.h"
 #include "host/UserFile.h"
 #include "term/ColorCodes.h"
+#include "term/ColorTable.h"
 
 namespace door {
 
@@ -64,9 +65,6 @@ void readMainConfig(Door &door) {
     config.idleLimit = kLowestIdleLimitSeconds;
 }
 
-// TODO(lead): connect the ColorTable loader (term/ColorTable.h) here.
-void loadColorTable(Door &) {}
-
 void openLocalConsole(Door &door) {
   door.state.localConsole = door.pc.dos.open(kConsoleDevice, pc::OpenMode::Output);
 }
@@ -95,7 +93,7 @@ void doorStartup(Door &door) {
   takeChannelNumber(door);
   readHostPaths(door);
   readMainConfig(door);
-  loadColorTable(door);
+  loadColorTable();
   openLocalConsole(door);
   openPort(door);
   loadNodeRecord(door);

@@ -1,12 +1,28 @@
 #include "linux/ComLines.h"
 
-#include <stdexcept>
+#include <iostream>
+
+#include "linux/LineSpec.h"
+#include "linux/OpenLine.h"
+#include "linux/Signals.h"
 
 namespace lnx {
 
 std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
-  throw std::runtime_error("COM" + std::to_string(port) + ": lines are not available yet (" +
-                           setting.line + ")");
+  const std::string com = "COM" + std::to_string(port);
+  LineHooks hooks;
+  hooks.interruptFd = signalDescriptor();
+  hooks.listening = [com](uint16_t tcpPort) {
+    std::cerr << "gm_dt10: " << com << " waits for a caller on port " << tcpPort << "\n";
+  };
+  hooks.answered = [com](const std::string& peer) {
+    std::cerr << "gm_dt10: " << com << " answered " << peer << "\n";
+  };
+  hooks.charsetChosen = [com](LineCharset charset) {
+    std::cerr << "gm_dt10: " << com << " caller's terminal speaks "
+              << (charset == LineCharset::Utf8 ? "UTF-8" : "CP437") << "\n";
+  };
+  return openLine(parseLineSpec(setting.line), hooks);
 }
 
 }  // namespace lnx

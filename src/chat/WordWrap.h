@@ -1,0 +1,11 @@
+#pragma once
+#include "chat/ChatPane.h"
+#include "chat/Door.h"
+
+namespace door {
+
+// The row is full: takes the unfinished word off its end and writes it again at the
+// start of the next row, blanking a half of the pane when the next row enters it.
+void wrapWord(Door& door, ChatPane& pane);
+
+} // namespace door

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lnx {
+
+// Which Linux line a COM port is attached to, as written in the machine settings:
+//
+//   SPEC    := KIND ( "," SETTING )*
+//   KIND    := "telnet-listen:" HOST ":" PORT   wait for one telnet caller
+//            | "tcp-listen:" HOST ":" PORT      wait for one raw TCP caller
+//            | "tcp-connect:" HOST ":" PORT     call out over raw TCP
+//            | "fd:" N                          an inherited socket or descriptor
+//            | "stdio"                          stdin and stdout
+//            | "serial:" DEVICE [ "@" BPS ]     a serial device, at BPS if given
+//            | "pty"                            a new pty, its name printed
+//   SETTING := "bps=" N                         pacing in bits per second (0: none);
+//                                               a serial device's speed
+//            | "cp437"                          bytes pass unchanged (the default)
+//            | "utf8"                           the caller's terminal speaks UTF-8
+//            | "auto"                           ask the caller's terminal which (telnet-listen
+//                                               only: a terminal answers over telnet)
+//
+// HOST is a name, an IPv4 address or an IPv6 address in brackets. PORT is 0..65535; a
+// listener on port 0 takes any free port. Examples: "telnet-listen:127.0.0.1:2323",
+// "serial:/dev/ttyS0@38400", "fd:3,bps=19200,utf8".
+enum class LineKind : uint8_t {
+  TelnetListen,
+  TcpListen,
+  TcpConnect,
+  Descriptor,
+  Stdio,
+  Serial,
+  Pty
+};
+
+enum class LineCharset : uint8_t { Cp437, Utf8, Auto };
+
+struct LineSpec {
+  LineKind kind = LineKind::Stdio;
+  std::string host; // listen and connect kinds
+  uint16_t port = 0;
+  int fd = -1;                           // fd:N
+  std::string device;                    // serial
+  std::optional<uint32_t> bitsPerSecond; // empty: the kind's default
+  LineCharset charset = LineCharset::Cp437;
+
+  bool operator==(const LineSpec&) const = default;
+};
+
+// Throws std::runtime_error naming the text when it is not a SPEC.
+LineSpec parseLineSpec(std::string_view text);
+
+} // namespace lnx

@@ -1,0 +1,111 @@
+#include "linux/OpenLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "linux/CharsetProbe.h"
+#include "linux/PtyLine.h"
+#include "linux/SerialLine.h"
+#include "linux/StreamLine.h"
+#include "linux/TelnetLine.h"
+#include "linux/TypeAheadLine.h"
+#include "linux/Utf8Line.h"
+
+namespace lnx {
+namespace {
+
+int answerCaller(const LineSpec& spec, const LineHooks& hooks) {
+  int listener = listenOn(spec.host, spec.port);
+  if (hooks.listening) {
+    hooks.listening(localPort(listener));
+  }
+  std::string peer;
+  int fd = acceptOne(listener, hooks.interruptFd, &peer);
+  if (hooks.answered) {
+    hooks.answered(peer);
+  }
+  return fd;
+}
+
+int inheritedDescriptor(int fd) {
+  if (fcntl(fd, F_GETFD) < 0) {
+    throw std::runtime_error("line descriptor " + std::to_string(fd) +
+                             " is not open: " + std::strerror(errno));
+  }
+  // Not handed on to anything the door might start.
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+std::unique_ptr<pc::Line> openPty(const LineSpec& spec, const LineHooks& hooks) {
+  auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
+                                       spec.bitsPerSecond.value_or(kDefaultBitsPerSecond));
+  if (!pty->waitForPeer(hooks.interruptFd)) {
+    throw LineWaitInterrupted();
+  }
+  if (hooks.answered) {
+    hooks.answered(pty->slaveName());
+  }
+  return pty;
+}
+
+std::unique_ptr<pc::Line> openKind(const LineSpec& spec, const LineHooks& hooks) {
+  uint32_t bps = spec.bitsPerSecond.value_or(kDefaultBitsPerSecond);
+  constexpr auto kOwned = ByteStream::Ownership::Owned;
+  switch (spec.kind) {
+  case LineKind::TelnetListen: {
+    int fd = answerCaller(spec, hooks);
+    return std::make_unique<TelnetLine>(fd, fd, kOwned, bps);
+  }
+  case LineKind::TcpListen: {
+    int fd = answerCaller(spec, hooks);
+    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+  }
+  case LineKind::TcpConnect: {
+    int fd = connectTo(spec.host, spec.port, hooks.interruptFd);
+    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+  }
+  case LineKind::Descriptor: {
+    int fd = inheritedDescriptor(spec.fd);
+    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+  }
+  case LineKind::Stdio:
+    return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
+                                        ByteStream::Ownership::Borrowed, bps);
+  case LineKind::Serial:
+    return std::make_unique<SerialLine>(spec.device, spec.bitsPerSecond);
+  case LineKind::Pty:
+    return openPty(spec, hooks);
+  }
+  throw std::runtime_error("unknown kind of line");
+}
+
+// Asks the caller's terminal, keeping what the caller typed meanwhile for the door.
+LineCharset probedCharset(std::unique_ptr<pc::Line>& line, const LineHooks& hooks) {
+  CharsetProbeResult probe = probeCharset(*line, hooks.interruptFd);
+  if (!probe.typed.empty()) {
+    line = std::make_unique<TypeAheadLine>(std::move(line), std::move(probe.typed));
+  }
+  return probe.charset;
+}
+
+} // namespace
+
+std::unique_ptr<pc::Line> openLine(const LineSpec& spec, const LineHooks& hooks) {
+  std::unique_ptr<pc::Line> line = openKind(spec, hooks);
+  LineCharset charset = spec.charset;
+  if (charset == LineCharset::Auto) {
+    charset = probedCharset(line, hooks);
+    if (hooks.charsetChosen) {
+      hooks.charsetChosen(charset);
+    }
+  }
+  if (charset == LineCharset::Utf8) {
+    return std::make_unique<Utf8Line>(std::move(line));
+  }
+  return line;
+}
+
+} // namespace lnx

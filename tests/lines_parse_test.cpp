@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "linux/LineSpec.h"
+
+namespace {
+
+using lnx::LineCharset;
+using lnx::LineKind;
+using lnx::LineSpec;
+
+LineSpec make(LineKind kind, std::string host = "", uint16_t port = 0) {
+  LineSpec spec;
+  spec.kind = kind;
+  spec.host = std::move(host);
+  spec.port = port;
+  return spec;
+}
+
+TEST(LineSpec, ParsesEveryKindAndSetting) {
+  struct Row {
+    const char *text;
+    LineSpec spec;
+  };
+  LineSpec fd3 = make(LineKind::Descriptor);
+  fd3.fd = 3;
+  LineSpec fdPaced = fd3;
+  fdPaced.bitsPerSecond = 19200;
+  fdPaced.charset = LineCharset::Utf8;
+  LineSpec serial = make(LineKind::Serial);
+  serial.device = "/dev/ttyS0";
+  LineSpec serialAt = serial;
+  serialAt.bitsPerSecond = 38400;
+  LineSpec telnetPaced = make(LineKind::TelnetListen, "127.0.0.1", 2323);
+  telnetPaced.bitsPerSecond = 38400;
+  LineSpec unpaced = make(LineKind::Stdio);
+  unpaced.bitsPerSecond = 0;
+  LineSpec backToCp437 = make(LineKind::Pty);
+  LineSpec telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
+  telnetAuto.charset = LineCharset::Auto;
+  const Row rows[] = {
+      {"telnet-listen:127.0.0.1:2323", make(LineKind::TelnetListen, "127.0.0.1", 2323)},
+      {"telnet-listen:127.0.0.1:2323,bps=38400", telnetPaced},
+      {"tcp-listen:localhost:0", make(LineKind::TcpListen, "localhost", 0)},
+      {"tcp-connect:bbs.example:23", make(LineKind::TcpConnect, "bbs.example", 23)},
+      {"tcp-connect:[::1]:65535", make(LineKind::TcpConnect, "::1", 65535)},
+      {"fd:3", fd3},
+      {"fd:3,bps=19200,utf8", fdPaced},
+      {"stdio", make(LineKind::Stdio)},
+      {"stdio,bps=0", unpaced},
+      {"serial:/dev/ttyS0", serial},
+      {"serial:/dev/ttyS0@38400", serialAt},
+      {"pty", make(LineKind::Pty)},
+      {"pty,utf8,cp437", backToCp437},
+      {"telnet-listen:127.0.0.1:2323,auto", telnetAuto},
+  };
+  for (const Row &row : rows) {
+    EXPECT_EQ(lnx::parseLineSpec(row.text), row.spec) << row.text;
+  }
+}
+
+TEST(LineSpec, RejectsBadSpecsNamingThem) {
+  const char *bad[] = {
+      "",
+      "modem",
+      "telnet-listen",
+      "telnet-listen:",
+      "telnet-listen:2323",
+      "telnet-listen:127.0.0.1:",
+      "telnet-listen:127.0.0.1:65536",
+      "telnet-listen:127.0.0.1:23x",
+      "telnet-listen:127.0.0.1:-1",
+      "tcp-connect:127.0.0.1:0",
+      "tcp-connect:::1:23",
+      "tcp-connect:[::1:23",
+      "fd:",
+      "fd:x",
+      "fd:-1",
+      "fd:99999999999",
+      "serial:",
+      "serial:@9600",
+      "serial:/dev/ttyS0@fast",
+      "stdio:x",
+      "pty:1",
+      "stdio,",
+      "stdio,bps=",
+      "stdio,bps=12ab",
+      "stdio,bps=99999999999",
+      "stdio,latin1",
+      "tcp-listen:127.0.0.1:2323,auto",
+      "stdio,auto",
+      "STDIO",
+  };
+  for (const char *text : bad) {
+    try {
+      lnx::parseLineSpec(text);
+      ADD_FAILURE() << "accepted \"" << text << "\"";
+    } catch (const std::runtime_error &error) {
+      EXPECT_NE(std::string(error.what()).find("\"" + std::string(text) + "\""), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+} // namespace
