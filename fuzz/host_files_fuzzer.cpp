@@ -39,10 +39,13 @@ std::vector<std::string_view> splitParts(std::string_view input) {
   return parts;
 }
 
-// A syspaths.cfg directory field as the door makes it: trailing spaces cut, "\" added.
-std::string directoryText(const std::string& field) {
+// A syspaths.cfg directory field as the door makes it: trailing spaces cut, "\" added;
+// no directory when the file is empty.
+std::string directoryText(std::string_view syspaths, const std::string& field) {
+  if (syspaths.empty())
+    return "";
   const size_t end = field.find_last_not_of(' ');
-  return end == std::string::npos ? "" : field.substr(0, end + 1) + "\\";
+  return field.substr(0, end == std::string::npos ? 0 : end + 1) + "\\";
 }
 
 // Writes a file at a DOS path on the simulated drive, making its directories; a path the
@@ -83,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   placeFile(machine, "MAIN.CFG", parts[2]);
   placeFile(machine, "channels.cfg", parts[3]);
   const door::HostPaths paths = door::decodeHostPaths(parts[1]);
-  placeFile(machine, directoryText(paths.controlDirField) + "control.dat", parts[4]);
-  placeFile(machine, directoryText(paths.dataDirField) + "userfile.dat", parts[5]);
+  placeFile(machine, directoryText(parts[1], paths.controlDirField) + "control.dat", parts[4]);
+  placeFile(machine, directoryText(parts[1], paths.dataDirField) + "userfile.dat", parts[5]);
 
   fuzz::runWholeDoor(machine);
   return 0;

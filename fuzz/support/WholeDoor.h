@@ -16,11 +16,16 @@ namespace fuzz {
 }
 
 // Runs a whole door on `machine` to its end. The sysop presses ESC whenever the door
-// finds the keyboard empty, so every run ends. The only way out is pc::ProgramEnd with
+// finds the keyboard empty, and the clock moves on a hundredth at every reading, as a real
+// one would under a busy wait (the hang-up pauses wait on the clock alone), so every run
+// ends. The only way out is pc::ProgramEnd with
 // status 0; anything else (a DosError past the trap, another exception, a normal return)
 // escapes or aborts, and libFuzzer reports it.
 inline void runWholeDoor(sim::SimMachine& machine) {
+  machine.clock.setDate(2026, 12, 23);
+  machine.clock.set(10, 30);
   machine.keyboard.whenEmpty = [&machine] { machine.keyboard.pushKey("\x1b"); };
+  machine.clock.whenRead = [&machine] { machine.clock.advanceHundredths(1); };
   door::Door door{machine.pc};
   try {
     door::runDoor(door);
