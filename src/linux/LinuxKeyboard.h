@@ -35,6 +35,9 @@ public:
   // Asked before waiting: true when the caller has work ready that no descriptor
   // shows (bytes already buffered), so readKey returns at once.
   void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+  // Run before each wait, with the console's flush: output still held in batches
+  // (the caller's line) goes out now, not a wait or two later.
+  void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
   // The keyboard's input has ended (end of a pipe, a hung-up terminal).
   bool inputEnded() const { return ended_; }
@@ -51,6 +54,7 @@ private:
   KeyDecoder decoder_;
   std::vector<int> wakeDescriptors_;
   std::function<bool()> busy_;
+  std::function<void()> beforeWait_;
   std::vector<pollfd> pollSet_; // kept to spare an allocation per call
 };
 
