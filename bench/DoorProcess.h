@@ -68,7 +68,7 @@ inline fs::path makeBbs() {
        << "user 2 name=\"Carol Caller\" page=24 graphics=1 color=11 daily=60 lastcall=" << today
        << "\n";
   fixture::writeBbs(fixture::parseDescription(text.str()), pattern);
-  std::ofstream(fs::path(pattern) / "GM_DT10.cfg") << "9,7,U,1,5,Y,0,9,U,5,A,U\r\n";
+  std::ofstream(fs::path(pattern) / "GM_DT10.cfg") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
   return pattern;
 }
 

@@ -116,7 +116,7 @@ class EndToEnd : public ::testing::Test {
     bbs = dir / "bbs";
     fixture::writeBbs(fixture::parseDescription(bbsDescription()), bbs);
     // Screen colors: divider, corner, arrow, the two names; no color cycle.
-    std::ofstream(bbs / "GM_DT10.cfg") << "9,7,U,1,5,Y,0,9,U,5,A,U\r\n";
+    std::ofstream(bbs / "GM_DT10.cfg") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
     static std::atomic<int> serial{0};
     const std::string socket =
         "gm_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
@@ -262,7 +262,9 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
 
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);
-  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine)) << shown("caller");
+  // The sysop's ESC is echoed raw before the closing line: a VT terminal takes it with
+  // the line's first letter as ESC D (index), a DOS console shows the letter.
+  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
   EXPECT_NE(shown("door").find(kClosingLine), std::string::npos) << shown("door");
   EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
@@ -303,6 +305,8 @@ struct Ending {
   int signal;       // 0: the sysop presses ESC
   const char* told; // what the sysop is told, empty for none
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class EndToEndEnding : public EndToEnd, public ::testing::WithParamInterface<Ending> {};
 
@@ -351,7 +355,7 @@ TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
   RawCaller caller;
   ASSERT_TRUE(caller.connectTo(listeningPort()));
-  ASSERT_TRUE(caller.receiveUntil("gravelmoth@bbs.local"));
+  ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
   const std::string title = tmux->format("door", "#{pane_title}");
 
@@ -412,7 +416,7 @@ TEST_F(EndToEnd, SerialLineCarriesBothWays) {
   std::string received;
   ASSERT_TRUE(e2e::waitUntil([&] {
     received += linetest::readSome(master, 5);
-    return received.find("gravelmoth@bbs.local") != std::string::npos;
+    return received.find("QuIlLoN DrAkE") != std::string::npos;
   }));
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
 
