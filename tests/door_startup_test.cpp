@@ -31,7 +31,7 @@ constexpr const char *kSmallBbs = "main channels=4 idle=300\n"
 // One door on a fresh simulated PC started with `tail`, on host files made by the fixture.
 struct Startup {
   explicit Startup(const std::string &tail = "", const std::string &description = kSmallBbs)
-      : sim(std::make_unique<support::SimDoor>(tail)) {
+      : sim(std::make_unique<support::SimDoor>(tail, sim::Int14Driver::Fossil)) {
     sim->machine.clock.setDate(2026, 12, 23);
     sim->machine.clock.set(10, 30, 0, 0);
     sim->door.state.chatStartMinute = 10 * 60 + 30; // as runDoor takes it before start-up
@@ -131,6 +131,7 @@ TEST(ChannelNumber, NearestIntegerOutside16BitsIsAnOverflow) {
 
 TEST(DoorStartup, ChannelFromTheCommandTail) {
   const std::string bbs = "main channels=64\n"
+                          "channel 7 base=0x3F8 irq=4\n" // no UART at the default base 0
                           "node 0 user=1\nnode 2 user=1\nnode 4 user=1\nnode 7 user=1\n"
                           "node 12 user=1\nnode 64 user=1\nuser 1\n";
   struct Case {

@@ -96,6 +96,8 @@ struct TimeCheckTest : TimeAccountingTest {
     door.state.logonMinute = 600;
     door.state.pageLineCount = 7;
     machine.clock.set(10, 20);
+    // The hang-up after expiry waits on the clock alone.
+    machine.clock.whenRead = [this] { machine.clock.advanceHundredths(10); };
   }
   void check() {
     keySlot = 65;

@@ -12,7 +12,9 @@ namespace support {
 
 // A whole door on a fresh simulated PC.
 struct SimDoor {
-  explicit SimDoor(const std::string& commandTail = "") : machine(commandTail) {}
+  explicit SimDoor(const std::string& commandTail = "",
+                   sim::Int14Driver driver = sim::Int14Driver::None)
+      : machine(commandTail, driver) {}
 
   // Runs the door to its end and gives the exit status.
   int run() {
