@@ -124,8 +124,11 @@ class EndToEnd : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (tmux) {
-      if (const pid_t pid = doorPid(); pid > 0 && e2e::processExists(pid))
+    // A door still running after a failed check: stop it by its pid (and only while it
+    // is still ours: its wrapper has not ended and the pid still runs gm_dt10).
+    if (tmux && tmux->format("door", "#{pane_dead}") == "0") {
+      const pid_t pid = doorPid();
+      if (pid > 0 && e2e::processExists(pid) && e2e::commandName(pid) == "gm_dt10")
         kill(pid, SIGKILL);
     }
     tmux.reset();

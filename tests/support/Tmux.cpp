@@ -62,13 +62,6 @@ pid_t parentOf(pid_t pid) {
   return parent;
 }
 
-std::string commandNameOf(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
-
 } // namespace
 
 ProgramResult runProgram(const std::vector<std::string>& argv) {
@@ -139,7 +132,7 @@ std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& comm) {
   }
   std::vector<pid_t> found;
   for (pid_t candidate : all) {
-    if (commandNameOf(candidate) != comm)
+    if (commandName(candidate) != comm)
       continue;
     for (pid_t up = parentOf(candidate); up > 1; up = parentOf(up)) {
       if (up == pid) {
@@ -149,6 +142,13 @@ std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& comm) {
     }
   }
   return found;
+}
+
+std::string commandName(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
 }
 
 bool processExists(pid_t pid) {
