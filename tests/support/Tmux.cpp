@@ -171,7 +171,15 @@ Tmux::Tmux(std::string socketName, std::string configFile)
             "set -g escape-time 0\n";
 }
 
-Tmux::~Tmux() { tmux({"kill-server"}); }
+Tmux::~Tmux() {
+  // tmux may leave the socket file behind when its server is killed.
+  std::string socketPath = tmux({"display-message", "-p", "#{socket_path}"}).output;
+  if (!socketPath.empty() && socketPath.back() == '\n')
+    socketPath.pop_back();
+  tmux({"kill-server"});
+  if (!socketPath.empty())
+    unlink(socketPath.c_str());
+}
 
 ProgramResult Tmux::tmux(std::vector<std::string> args) {
   args.insert(args.begin(), {"tmux", "-u", "-L", socket_, "-f", config_});
