@@ -129,3 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
                  dividerRow("hijklmn")}));
 
 } // namespace
+
+// On a call in ANSI mode the caller's terminal and the local console get the same bytes
+// and so show the same screen, typing of both sides included.
+TEST(ChatScreenOnACall, BothSidesSeeTheSamePicture) {
+  scenario::ChatScenario chat({.sysopName = "Jane", .userName = "Carol", .commandTail = "1"});
+  // Each pass of the chat takes one byte of each side: the caller's text is the shorter,
+  // so all of it is on the screens when the sysop's keys run out.
+  chat.callerTypes("hello\r");
+  chat.type("hi there, caller");
+  EXPECT_EQ(chat.run(), 0);
+  EXPECT_EQ(chat.callerBytes(), chat.consoleBytes());
+  const scenario::VtScreen& local = chat.localScreen();
+  const scenario::VtScreen& caller = chat.callerScreen();
+  EXPECT_EQ(local.text(2, 41), "hello");
+  EXPECT_EQ(local.text(2, 1, 39), "hi there, caller");
+  EXPECT_EQ(caller.picture(), local.picture());
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(caller.foregrounds(row), local.foregrounds(row)) << row;
+    EXPECT_EQ(caller.backgrounds(row), local.backgrounds(row)) << row;
+  }
+}

@@ -37,6 +37,8 @@ TEST(LineSpec, ParsesEveryKindAndSetting) {
   LineSpec unpaced = make(LineKind::Stdio);
   unpaced.bitsPerSecond = 0;
   LineSpec backToCp437 = make(LineKind::Pty);
+  LineSpec telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
+  telnetAuto.charset = LineCharset::Auto;
   const Row rows[] = {
       {"telnet-listen:127.0.0.1:2323", make(LineKind::TelnetListen, "127.0.0.1", 2323)},
       {"telnet-listen:127.0.0.1:2323,bps=38400", telnetPaced},
@@ -51,6 +53,7 @@ TEST(LineSpec, ParsesEveryKindAndSetting) {
       {"serial:/dev/ttyS0@38400", serialAt},
       {"pty", make(LineKind::Pty)},
       {"pty,utf8,cp437", backToCp437},
+      {"telnet-listen:127.0.0.1:2323,auto", telnetAuto},
   };
   for (const Row &row : rows) {
     EXPECT_EQ(lnx::parseLineSpec(row.text), row.spec) << row.text;
@@ -85,6 +88,8 @@ TEST(LineSpec, RejectsBadSpecsNamingThem) {
       "stdio,bps=12ab",
       "stdio,bps=99999999999",
       "stdio,latin1",
+      "tcp-listen:127.0.0.1:2323,auto",
+      "stdio,auto",
       "STDIO",
   };
   for (const char *text : bad) {

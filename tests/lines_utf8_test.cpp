@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "linux/Utf8Line.h"
 #include "linux/Utf8Translator.h"
+#include "sim/CallerPeer.h"
 
 namespace {
 
@@ -16,7 +19,12 @@ TEST(Utf8Translator, DoorBytesBecomeGlyphsButControlsStayControls) {
   const Row rows[] = {
       {"plain text", "plain text"},
       {"\xc4\xb3\xdb", "\u2500\u2502\u2588"},
-      {"\x01\x03\x7f", "\u263a\u2665\u2302"},
+      {"\x01\x02\x7f", "\u263a\u263b\u2302"},
+      // A host color code: byte 3 and the raw color index after it, whatever it is.
+      {"\x03\x0a"
+       "A\x03\x1b\xc4",
+       "\x03\x0a"
+       "A\x03\x1b\u2500"},
       {"\x82\xe1\xfd", "\u00e9\u00df\u00b2"},
       {"\r\n\b\a", "\r\n\b\a"},
       {"\x1b[0;1;33;44m\x1b[2J\x1b[12;40H", "\x1b[0;1;33;44m\x1b[2J\x1b[12;40H"},
@@ -30,7 +38,7 @@ TEST(Utf8Translator, DoorBytesBecomeGlyphsButControlsStayControls) {
       {"\x1b[1\xc4", "\x1b[1\u2500"},
       {"\x1b\x01", "\x1b\u263a"},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     Utf8Translator translator;
     EXPECT_EQ(translator.toCaller(row.door), row.caller) << row.door;
   }
@@ -38,10 +46,11 @@ TEST(Utf8Translator, DoorBytesBecomeGlyphsButControlsStayControls) {
 
 TEST(Utf8Translator, SequenceSplitAcrossSendsStaysWhole) {
   Utf8Translator translator;
-  std::string out = translator.toCaller("\x1b") + translator.toCaller("[") +
-                    translator.toCaller("1;") + translator.toCaller("31m") +
-                    translator.toCaller("\x10");
-  EXPECT_EQ(out, "\x1b[1;31m\u25ba");
+  std::string out;
+  for (const char* part : {"\x1b", "[", "1;", "31m", "\x10", "\x03", "\x0e", "\x0e"}) {
+    out += translator.toCaller(part);
+  }
+  EXPECT_EQ(out, "\x1b[1;31m\u25ba\x03\x0e\u266b");
 }
 
 TEST(Utf8Translator, CallerCharactersBecomeCp437Bytes) {
@@ -70,7 +79,7 @@ TEST(Utf8Translator, CallerCharactersBecomeCp437Bytes) {
       {"\xf4\x90\x80\x80", "?"},
       {"\xf5\xff", "??"},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     Utf8Translator translator;
     EXPECT_EQ(translator.fromCaller(row.caller), row.door) << row.caller;
   }
@@ -84,6 +93,49 @@ TEST(Utf8Translator, CharacterSplitAcrossReadsIsJoined) {
     out += translator.fromCaller(std::string(1, c));
   }
   EXPECT_EQ(out, "a\x82\xc4?b");
+}
+
+// The caller's bytes arrive as the test types them; the clock moves when the test says.
+struct Utf8LineOnPeer {
+  sim::CallerPeer* peer = new sim::CallerPeer;
+  uint64_t nowMs = 1000;
+  lnx::Utf8Line line{std::unique_ptr<pc::Line>(peer), Utf8Translator(), [this] { return nowMs; }};
+
+  std::string received() {
+    std::string out;
+    while (std::optional<uint8_t> byte = line.receive()) {
+      out += static_cast<char>(*byte);
+    }
+    return out;
+  }
+};
+
+TEST(Utf8Line, UnfinishedCharacterBecomesUnknownOnceTheLineIsQuiet) {
+  constexpr uint64_t kQuiet = lnx::Utf8Line::kUnfinishedCharacterMs;
+  Utf8LineOnPeer caller;
+  caller.peer->type("a\xe2\x94");
+  EXPECT_EQ(caller.received(), "a");
+  caller.nowMs += kQuiet - 1;
+  EXPECT_EQ(caller.received(), ""); // still waiting for its last byte
+  caller.nowMs += 1;
+  EXPECT_EQ(caller.received(), "?");
+  caller.peer->type("\x82"
+                    "b"); // the late byte is a stray now
+  EXPECT_EQ(caller.received(), "?b");
+}
+
+TEST(Utf8Line, SlowPartsOfOneCharacterStillMeet) {
+  Utf8LineOnPeer caller;
+  caller.peer->type("\xe2");
+  EXPECT_EQ(caller.received(), "");
+  caller.nowMs += lnx::Utf8Line::kUnfinishedCharacterMs - 1;
+  caller.peer->type("\x94");
+  EXPECT_EQ(caller.received(), "");
+  caller.nowMs += lnx::Utf8Line::kUnfinishedCharacterMs - 1; // quiet counts from the last part
+  caller.peer->type("\x82");
+  EXPECT_EQ(caller.received(), "\xb3");
+  caller.nowMs += 10 * lnx::Utf8Line::kUnfinishedCharacterMs;
+  EXPECT_EQ(caller.received(), ""); // nothing unfinished, nothing made up
 }
 
 TEST(Utf8Translator, TableRoundTripsEveryGlyph) {

@@ -18,6 +18,10 @@ std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
   hooks.answered = [com](const std::string& peer) {
     std::cerr << "gm_dt10: " << com << " answered " << peer << "\n";
   };
+  hooks.charsetChosen = [com](LineCharset charset) {
+    std::cerr << "gm_dt10: " << com << " caller's terminal speaks "
+              << (charset == LineCharset::Utf8 ? "UTF-8" : "CP437") << "\n";
+  };
   return openLine(parseLineSpec(setting.line), hooks);
 }
 

@@ -7,7 +7,7 @@
 namespace lnx {
 namespace {
 
-[[noreturn]] void reject(std::string_view text, const std::string &why) {
+[[noreturn]] void reject(std::string_view text, const std::string& why) {
   throw std::runtime_error("bad line \"" + std::string(text) + "\": " + why);
 }
 
@@ -44,7 +44,7 @@ uint32_t bitsPerSecond(std::string_view text, std::string_view digits) {
   return static_cast<uint32_t>(*value);
 }
 
-void parseHostPort(std::string_view text, std::string_view address, LineSpec &spec) {
+void parseHostPort(std::string_view text, std::string_view address, LineSpec& spec) {
   std::size_t colon = address.rfind(':');
   if (colon == std::string_view::npos || colon == 0) {
     reject(text, "expected HOST:PORT");
@@ -66,7 +66,7 @@ void parseHostPort(std::string_view text, std::string_view address, LineSpec &sp
   spec.port = static_cast<uint16_t>(*port);
 }
 
-void parseKind(std::string_view text, std::string_view kind, LineSpec &spec) {
+void parseKind(std::string_view text, std::string_view kind, LineSpec& spec) {
   std::size_t colon = kind.find(':');
   std::string_view name = kind.substr(0, colon);
   std::string_view argument = colon == std::string_view::npos ? "" : kind.substr(colon + 1);
@@ -103,11 +103,13 @@ void parseKind(std::string_view text, std::string_view kind, LineSpec &spec) {
   }
 }
 
-void parseSetting(std::string_view text, std::string_view setting, LineSpec &spec) {
+void parseSetting(std::string_view text, std::string_view setting, LineSpec& spec) {
   if (setting == "cp437") {
     spec.charset = LineCharset::Cp437;
   } else if (setting == "utf8") {
     spec.charset = LineCharset::Utf8;
+  } else if (setting == "auto") {
+    spec.charset = LineCharset::Auto;
   } else if (setting.substr(0, 4) == "bps=") {
     spec.bitsPerSecond = bitsPerSecond(text, setting.substr(4));
   } else {
@@ -123,6 +125,9 @@ LineSpec parseLineSpec(std::string_view text) {
   parseKind(text, parts.front(), spec);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     parseSetting(text, parts[i], spec);
+  }
+  if (spec.charset == LineCharset::Auto && spec.kind != LineKind::TelnetListen) {
+    reject(text, "\"auto\" asks the caller's terminal, so it needs a telnet-listen line");
   }
   return spec;
 }

@@ -20,6 +20,8 @@ namespace lnx {
 //                                               a serial device's speed
 //            | "cp437"                          bytes pass unchanged (the default)
 //            | "utf8"                           the caller's terminal speaks UTF-8
+//            | "auto"                           ask the caller's terminal which (telnet-listen
+//                                               only: a terminal answers over telnet)
 //
 // HOST is a name, an IPv4 address or an IPv6 address in brackets. PORT is 0..65535; a
 // listener on port 0 takes any free port. Examples: "telnet-listen:127.0.0.1:2323",
@@ -34,7 +36,7 @@ enum class LineKind : uint8_t {
   Pty
 };
 
-enum class LineCharset : uint8_t { Cp437, Utf8 };
+enum class LineCharset : uint8_t { Cp437, Utf8, Auto };
 
 struct LineSpec {
   LineKind kind = LineKind::Stdio;
@@ -45,7 +47,7 @@ struct LineSpec {
   std::optional<uint32_t> bitsPerSecond; // empty: the kind's default
   LineCharset charset = LineCharset::Cp437;
 
-  bool operator==(const LineSpec &) const = default;
+  bool operator==(const LineSpec&) const = default;
 };
 
 // Throws std::runtime_error naming the text when it is not a SPEC.

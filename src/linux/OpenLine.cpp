@@ -5,16 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "linux/CharsetProbe.h"
 #include "linux/PtyLine.h"
 #include "linux/SerialLine.h"
 #include "linux/StreamLine.h"
 #include "linux/TelnetLine.h"
+#include "linux/TypeAheadLine.h"
 #include "linux/Utf8Line.h"
 
 namespace lnx {
 namespace {
 
-int answerCaller(const LineSpec &spec, const LineHooks &hooks) {
+int answerCaller(const LineSpec& spec, const LineHooks& hooks) {
   int listener = listenOn(spec.host, spec.port);
   if (hooks.listening) {
     hooks.listening(localPort(listener));
@@ -37,7 +39,7 @@ int inheritedDescriptor(int fd) {
   return fd;
 }
 
-std::unique_ptr<pc::Line> openPty(const LineSpec &spec, const LineHooks &hooks) {
+std::unique_ptr<pc::Line> openPty(const LineSpec& spec, const LineHooks& hooks) {
   auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
                                        spec.bitsPerSecond.value_or(kDefaultBitsPerSecond));
   if (!pty->waitForPeer(hooks.interruptFd)) {
@@ -49,7 +51,7 @@ std::unique_ptr<pc::Line> openPty(const LineSpec &spec, const LineHooks &hooks) 
   return pty;
 }
 
-std::unique_ptr<pc::Line> openKind(const LineSpec &spec, const LineHooks &hooks) {
+std::unique_ptr<pc::Line> openKind(const LineSpec& spec, const LineHooks& hooks) {
   uint32_t bps = spec.bitsPerSecond.value_or(kDefaultBitsPerSecond);
   constexpr auto kOwned = ByteStream::Ownership::Owned;
   switch (spec.kind) {
@@ -80,11 +82,27 @@ std::unique_ptr<pc::Line> openKind(const LineSpec &spec, const LineHooks &hooks)
   throw std::runtime_error("unknown kind of line");
 }
 
+// Asks the caller's terminal, keeping what the caller typed meanwhile for the door.
+LineCharset probedCharset(std::unique_ptr<pc::Line>& line, const LineHooks& hooks) {
+  CharsetProbeResult probe = probeCharset(*line, hooks.interruptFd);
+  if (!probe.typed.empty()) {
+    line = std::make_unique<TypeAheadLine>(std::move(line), std::move(probe.typed));
+  }
+  return probe.charset;
+}
+
 } // namespace
 
-std::unique_ptr<pc::Line> openLine(const LineSpec &spec, const LineHooks &hooks) {
+std::unique_ptr<pc::Line> openLine(const LineSpec& spec, const LineHooks& hooks) {
   std::unique_ptr<pc::Line> line = openKind(spec, hooks);
-  if (spec.charset == LineCharset::Utf8) {
+  LineCharset charset = spec.charset;
+  if (charset == LineCharset::Auto) {
+    charset = probedCharset(line, hooks);
+    if (hooks.charsetChosen) {
+      hooks.charsetChosen(charset);
+    }
+  }
+  if (charset == LineCharset::Utf8) {
     return std::make_unique<Utf8Line>(std::move(line));
   }
   return line;

@@ -18,15 +18,18 @@ struct LineHooks {
   // A listener is bound on this port and waits for its caller.
   std::function<void(uint16_t port)> listening;
   // A caller has connected: the peer's address, or the pty's name.
-  std::function<void(const std::string &peer)> answered;
+  std::function<void(const std::string& peer)> answered;
+  // An "auto" line has asked the caller's terminal: Utf8 or Cp437.
+  std::function<void(LineCharset charset)> charsetChosen;
   // Where a pty's name is printed.
-  std::ostream *ptyNames = &std::cerr;
+  std::ostream* ptyNames = &std::cerr;
 };
 
 // Opens the line that spec describes, carrier up: a listener waits for one caller and
 // answers it, as a modem would, then closes the listening socket; a pty waits for a
-// peer on its slave. Throws std::runtime_error when the line cannot be opened and
-// LineWaitInterrupted when hooks.interruptFd ends a wait.
-std::unique_ptr<pc::Line> openLine(const LineSpec &spec, const LineHooks &hooks = {});
+// peer on its slave. An "auto" line then asks the caller's terminal for its character
+// set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
+// the line cannot be opened and LineWaitInterrupted when hooks.interruptFd ends a wait.
+std::unique_ptr<pc::Line> openLine(const LineSpec& spec, const LineHooks& hooks = {});
 
 } // namespace lnx

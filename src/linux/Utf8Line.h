@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "linux/ReceiveBuffer.h"
@@ -7,12 +9,24 @@
 
 namespace lnx {
 
+// Milliseconds on a steady clock, for how long a line has been quiet.
+using MillisecondClock = std::function<uint64_t()>;
+uint64_t steadyMilliseconds();
+
 // Any line with a caller whose terminal speaks UTF-8: the translator sits between the
 // door and the line it wraps, in both directions; everything else is the wrapped line's.
+//
+// A character the caller leaves unfinished is given up as "?" once the line has been
+// quiet for kUnfinishedCharacterMs: a lone lead byte must not hold back what follows,
+// while the bytes of one character, which a terminal sends together, still meet even on
+// a slow serial line (three bytes at 110 bps take under 300 ms).
 class Utf8Line : public pc::Line {
-public:
-  explicit Utf8Line(std::unique_ptr<pc::Line> inner, Utf8Translator translator = Utf8Translator())
-      : inner(std::move(inner)), translator(translator) {}
+ public:
+  static constexpr uint64_t kUnfinishedCharacterMs = 500;
+
+  explicit Utf8Line(std::unique_ptr<pc::Line> inner, Utf8Translator translator = Utf8Translator(),
+                    MillisecondClock clock = steadyMilliseconds)
+      : inner(std::move(inner)), translator(translator), clock(std::move(clock)) {}
 
   std::optional<uint8_t> receive() override;
   void send(std::string_view bytes) override { inner->send(translator.toCaller(bytes)); }
@@ -23,10 +37,14 @@ public:
   int pollDescriptor() const override;
   bool hasBufferedInput() const override { return !received.empty() || inner->hasBufferedInput(); }
 
-private:
+ private:
+  bool unfinishedTooLong();
+
   std::unique_ptr<pc::Line> inner;
   Utf8Translator translator;
+  MillisecondClock clock;
   ReceiveBuffer received;
+  uint64_t lastPartMs = 0; // when the unfinished character's last byte came
 };
 
 } // namespace lnx

@@ -8,6 +8,7 @@
 namespace lnx {
 namespace {
 
+constexpr uint8_t kColorCode = 0x03;
 constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kBs = 0x08;
 constexpr uint8_t kLf = 0x0A;
@@ -36,9 +37,14 @@ std::string Utf8Translator::toCaller(std::string_view doorBytes) {
   return out;
 }
 
-void Utf8Translator::sendByte(uint8_t byte, std::string &out) {
+void Utf8Translator::sendByte(uint8_t byte, std::string& out) {
   // ECMA-48 5.4: ESC, then intermediates 0x20-0x2F and a final 0x30-0x7E; CSI, then
   // parameters and intermediates 0x20-0x3F and a final 0x40-0x7E.
+  if (sequence == Sequence::ColorIndex) {
+    sequence = Sequence::None;
+    out += static_cast<char>(byte);
+    return;
+  }
   if (sequence == Sequence::Escape) {
     if (byte == kCsiIntroducer) {
       sequence = Sequence::Csi;
@@ -61,8 +67,10 @@ void Utf8Translator::sendByte(uint8_t byte, std::string &out) {
   }
   if (byte == kEsc) {
     sequence = Sequence::Escape;
+  } else if (byte == kColorCode) {
+    sequence = Sequence::ColorIndex;
   }
-  if (isDoorControl(byte) || (byte >= 0x20 && byte < 0x7F)) {
+  if (isDoorControl(byte) || byte == kColorCode || (byte >= 0x20 && byte < 0x7F)) {
     out += static_cast<char>(byte);
   } else {
     appendUtf8(out, glyphOf(byte));
@@ -78,7 +86,7 @@ std::string Utf8Translator::fromCaller(std::string_view callerBytes) {
   return out;
 }
 
-void Utf8Translator::takeByte(uint8_t byte, std::string &out) {
+void Utf8Translator::takeByte(uint8_t byte, std::string& out) {
   if (missing > 0) {
     if ((byte & 0xC0) == 0x80) {
       glyph = (glyph << 6) | (byte & 0x3F);
@@ -110,7 +118,15 @@ void Utf8Translator::takeByte(uint8_t byte, std::string &out) {
   }
 }
 
-void Utf8Translator::finishCharacter(std::string &out) {
+std::string Utf8Translator::endCharacter() {
+  if (missing == 0) {
+    return {};
+  }
+  missing = 0;
+  return std::string(1, kUnknown);
+}
+
+void Utf8Translator::finishCharacter(std::string& out) {
   bool malformed = glyph < smallest || glyph > 0x10FFFF || (glyph >= 0xD800 && glyph <= 0xDFFF);
   int byte = malformed ? -1 : byteOf(glyph);
   if (byte < 0 || byte > 0xFF || isDoorControl(static_cast<uint8_t>(byte))) {
