@@ -274,6 +274,24 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
   expectTerminalSettingsKept();
 }
 
+TEST_F(EndToEnd, Utf8TelnetCallerIsAskedAndSeesTheSameChat) {
+  if (!e2e::haveProgram("telnet"))
+    GTEST_SKIP() << "telnet is not installed";
+  // No luit: the door asks the caller's (UTF-8) terminal and sends it UTF-8.
+  startDoor("--com 1=telnet-listen:127.0.0.1:0,auto 1");
+  const uint16_t port = listeningPort();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(
+      tmux->start("caller", kColumns, kRows, "telnet -8 127.0.0.1 " + std::to_string(port)));
+  tmux->type("caller", "howdy");
+  tmux->type("door", "hello");
+  const std::vector<std::string> picture = chatPicture("hello", "howdy");
+  EXPECT_TRUE(waitForPicture("caller", picture)) << shown("caller");
+  EXPECT_TRUE(waitForPicture("door", picture)) << shown("door");
+  tmux->press("door", "Escape");
+  EXPECT_EQ(exitStatus(), 0);
+}
+
 TEST_F(EndToEnd, CallerHangUpSilencesOutputAndEscStillEnds) {
   if (!haveTelnetAndLuit())
     GTEST_SKIP() << "telnet or luit is not installed";
