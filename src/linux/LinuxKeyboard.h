@@ -21,7 +21,9 @@ class LinuxConsole;
 class LinuxKeyboard : public pc::Keyboard {
 public:
   static constexpr int kNoKeyboard = -1;
-  static constexpr int kDefaultIdleWaitMs = 5;
+  // Anything the door waits for (a key, a caller byte, a signal) ends the wait at once;
+  // the bound only sets how often an idle chat wakes to look at its clock.
+  static constexpr int kDefaultIdleWaitMs = 50;
 
   // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one
   // (readKey then only idles). console: flushed before each wait; may be null.
