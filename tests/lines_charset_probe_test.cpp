@@ -158,7 +158,7 @@ ProbedCall answerAutoLine(CallerTerminal& caller) {
     answeredAt = std::chrono::steady_clock::now();
   };
   hooks.charsetChosen = [&call](LineCharset charset) { call.chosen = charset; };
-  call.line = lnx::openLine(lnx::parseLineSpec("telnet-listen:127.0.0.1:0,auto"), hooks);
+  call.line = lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0,auto"), hooks);
   call.took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - answeredAt);
   return call;

@@ -62,7 +62,7 @@ struct DialIn {
 
 TEST(OpenLine, TcpListenAnswersOneCallerThenStopsListening) {
   DialIn dial;
-  auto line = lnx::openLine(lnx::parseLineSpec("tcp-listen:127.0.0.1:0"), dial.hooks());
+  auto line = lnx::openLine(lnx::parseLineSetting("tcp-listen:127.0.0.1:0"), dial.hooks());
   ASSERT_GE(dial.caller, 0);
   EXPECT_EQ(dial.answered.rfind("127.0.0.1:", 0), 0u) << dial.answered;
   EXPECT_FALSE(readable(dial.caller, 0)); // raw TCP: no negotiation
@@ -73,7 +73,7 @@ TEST(OpenLine, TcpListenAnswersOneCallerThenStopsListening) {
 TEST(OpenLine, TelnetListenNegotiatesWithTheCaller) {
   DialIn dial;
   auto line =
-      lnx::openLine(lnx::parseLineSpec("telnet-listen:127.0.0.1:0,bps=38400"), dial.hooks());
+      lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0,bps=38400"), dial.hooks());
   ASSERT_GE(dial.caller, 0);
   std::string offer = lnx::TelnetCodec().start();
   EXPECT_EQ(readBytes(dial.caller, offer.size()), offer);
@@ -87,7 +87,7 @@ TEST(OpenLine, ListenWaitEndsOnTheInterruptDescriptor) {
   hooks.interruptFd = signal;
   uint16_t port = 0;
   hooks.listening = [&port](uint16_t bound) { port = bound; };
-  EXPECT_THROW(lnx::openLine(lnx::parseLineSpec("telnet-listen:127.0.0.1:0"), hooks),
+  EXPECT_THROW(lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0"), hooks),
                lnx::LineWaitInterrupted);
   EXPECT_NE(port, 0);
   EXPECT_EQ(connectLoopback(port), -1);
@@ -96,9 +96,9 @@ TEST(OpenLine, ListenWaitEndsOnTheInterruptDescriptor) {
 
 TEST(OpenLine, ListenFailureNamesTheAddress) {
   int holder = lnx::listenOn("127.0.0.1", 0);
-  std::string spec = "tcp-listen:127.0.0.1:" + std::to_string(lnx::localPort(holder));
+  std::string setting = "tcp-listen:127.0.0.1:" + std::to_string(lnx::localPort(holder));
   try {
-    lnx::openLine(lnx::parseLineSpec(spec));
+    lnx::openLine(lnx::parseLineSetting(setting));
     ADD_FAILURE() << "listened twice on one port";
   } catch (const std::runtime_error &error) {
     EXPECT_NE(std::string(error.what()).find("127.0.0.1:"), std::string::npos) << error.what();
@@ -109,21 +109,21 @@ TEST(OpenLine, ListenFailureNamesTheAddress) {
 TEST(OpenLine, TcpConnectCallsOut) {
   int listener = lnx::listenOn("127.0.0.1", 0);
   uint16_t port = lnx::localPort(listener);
-  auto line = lnx::openLine(lnx::parseLineSpec("tcp-connect:127.0.0.1:" + std::to_string(port)));
+  auto line = lnx::openLine(lnx::parseLineSetting("tcp-connect:127.0.0.1:" + std::to_string(port)));
   int far = lnx::acceptOne(listener, -1);
   expectTalks(*line, far);
   close(far);
   EXPECT_EQ(line->receive(), std::nullopt);
   EXPECT_EQ(line->modemStatus() & pc::kLineDcd, 0);
   // Nothing listens there any more.
-  EXPECT_THROW(lnx::openLine(lnx::parseLineSpec("tcp-connect:127.0.0.1:" + std::to_string(port))),
+  EXPECT_THROW(lnx::openLine(lnx::parseLineSetting("tcp-connect:127.0.0.1:" + std::to_string(port))),
                std::runtime_error);
 }
 
 TEST(OpenLine, InheritedDescriptorIsTheCaller) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  auto line = lnx::openLine(lnx::parseLineSpec("fd:" + std::to_string(ends[0])));
+  auto line = lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(ends[0])));
   expectTalks(*line, ends[1]);
   line->setModemControl(0);
   char byte;
@@ -131,7 +131,7 @@ TEST(OpenLine, InheritedDescriptorIsTheCaller) {
   EXPECT_EQ(read(ends[1], &byte, 1), 0);
   EXPECT_EQ(fcntl(ends[0], F_GETFD), -1); // the line closed it
   close(ends[1]);
-  EXPECT_THROW(lnx::openLine(lnx::parseLineSpec("fd:" + std::to_string(ends[0]))),
+  EXPECT_THROW(lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(ends[0]))),
                std::runtime_error);
 }
 
@@ -144,7 +144,7 @@ TEST(OpenLine, StdioIsBorrowedNotClosed) {
   dup2(ends[0], STDIN_FILENO);
   dup2(ends[0], STDOUT_FILENO);
   {
-    auto line = lnx::openLine(lnx::parseLineSpec("stdio"));
+    auto line = lnx::openLine(lnx::parseLineSetting("stdio"));
     expectTalks(*line, ends[1]);
   }
   bool stillOpen = fcntl(STDIN_FILENO, F_GETFD) != -1 && fcntl(STDOUT_FILENO, F_GETFD) != -1;
@@ -162,7 +162,7 @@ TEST(OpenLine, StdioIsBorrowedNotClosed) {
 TEST(OpenLine, Utf8SettingTranslatesBothWays) {
   int ends[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-  auto line = lnx::openLine(lnx::parseLineSpec("fd:" + std::to_string(ends[0]) + ",utf8"));
+  auto line = lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(ends[0]) + ",utf8"));
   line->send("\xc4\x1b[1m\r\n");
   line->flush();
   std::string expected = "\xe2\x94\x80\x1b[1m\r\n"; // U+2500, then the sequence untouched
@@ -179,7 +179,7 @@ TEST(OpenLine, ClosingLeavesTheBbsItsCallerAndSendsTheLastWords) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
   int handedToDoor = dup(ends[0]); // the BBS keeps ends[0]
   {
-    auto line = lnx::openLine(lnx::parseLineSpec("fd:" + std::to_string(handedToDoor)));
+    auto line = lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(handedToDoor)));
     line->send("goodbye"); // never flushed by the door
   }
   EXPECT_EQ(readBytes(ends[1], 7), "goodbye");

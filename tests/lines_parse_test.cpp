@@ -2,42 +2,42 @@
 
 #include <string>
 
-#include "linux/LineSpec.h"
+#include "linux/LineSetting.h"
 
 namespace {
 
 using lnx::LineCharset;
 using lnx::LineKind;
-using lnx::LineSpec;
+using lnx::LineSetting;
 
-LineSpec make(LineKind kind, std::string host = "", uint16_t port = 0) {
-  LineSpec spec;
-  spec.kind = kind;
-  spec.host = std::move(host);
-  spec.port = port;
-  return spec;
+LineSetting make(LineKind kind, std::string host = "", uint16_t port = 0) {
+  LineSetting setting;
+  setting.kind = kind;
+  setting.host = std::move(host);
+  setting.port = port;
+  return setting;
 }
 
-TEST(LineSpec, ParsesEveryKindAndSetting) {
+TEST(LineSetting, ParsesEveryKindAndSetting) {
   struct Row {
     const char *text;
-    LineSpec spec;
+    LineSetting setting;
   };
-  LineSpec fd3 = make(LineKind::Descriptor);
+  LineSetting fd3 = make(LineKind::Descriptor);
   fd3.fd = 3;
-  LineSpec fdPaced = fd3;
+  LineSetting fdPaced = fd3;
   fdPaced.bitsPerSecond = 19200;
   fdPaced.charset = LineCharset::Utf8;
-  LineSpec serial = make(LineKind::Serial);
+  LineSetting serial = make(LineKind::Serial);
   serial.device = "/dev/ttyS0";
-  LineSpec serialAt = serial;
+  LineSetting serialAt = serial;
   serialAt.bitsPerSecond = 38400;
-  LineSpec telnetPaced = make(LineKind::TelnetListen, "127.0.0.1", 2323);
+  LineSetting telnetPaced = make(LineKind::TelnetListen, "127.0.0.1", 2323);
   telnetPaced.bitsPerSecond = 38400;
-  LineSpec unpaced = make(LineKind::Stdio);
+  LineSetting unpaced = make(LineKind::Stdio);
   unpaced.bitsPerSecond = 0;
-  LineSpec backToCp437 = make(LineKind::Pty);
-  LineSpec telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
+  LineSetting backToCp437 = make(LineKind::Pty);
+  LineSetting telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
   telnetAuto.charset = LineCharset::Auto;
   const Row rows[] = {
       {"telnet-listen:127.0.0.1:2323", make(LineKind::TelnetListen, "127.0.0.1", 2323)},
@@ -56,11 +56,11 @@ TEST(LineSpec, ParsesEveryKindAndSetting) {
       {"telnet-listen:127.0.0.1:2323,auto", telnetAuto},
   };
   for (const Row &row : rows) {
-    EXPECT_EQ(lnx::parseLineSpec(row.text), row.spec) << row.text;
+    EXPECT_EQ(lnx::parseLineSetting(row.text), row.setting) << row.text;
   }
 }
 
-TEST(LineSpec, RejectsBadSpecsNamingThem) {
+TEST(LineSetting, RejectsBadSpecsNamingThem) {
   const char *bad[] = {
       "",
       "modem",
@@ -94,7 +94,7 @@ TEST(LineSpec, RejectsBadSpecsNamingThem) {
   };
   for (const char *text : bad) {
     try {
-      lnx::parseLineSpec(text);
+      lnx::parseLineSetting(text);
       ADD_FAILURE() << "accepted \"" << text << "\"";
     } catch (const std::runtime_error &error) {
       EXPECT_NE(std::string(error.what()).find("\"" + std::string(text) + "\""), std::string::npos)

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "linux/LineSpec.h"
+#include "linux/LineSetting.h"
 #include "pc/Line.h"
 
 namespace lnx {

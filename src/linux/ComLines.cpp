@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "linux/LineSpec.h"
+#include "linux/LineSetting.h"
 #include "linux/OpenLine.h"
 #include "linux/Signals.h"
 
@@ -22,7 +22,7 @@ std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
     std::cerr << "gm_dt10: " << com << " caller's terminal speaks "
               << (charset == LineCharset::Utf8 ? "UTF-8" : "CP437") << "\n";
   };
-  return openLine(parseLineSpec(setting.line), hooks);
+  return openLine(parseLineSetting(setting.line), hooks);
 }
 
 }  // namespace lnx

@@ -37,6 +37,9 @@ std::string LinuxKeyboard::readKey() {
   if (console_ != nullptr) {
     console_->flush();
   }
+  if (beforeWait_) {
+    beforeWait_();
+  }
   readAvailable(waitLimitMs(nowMs()));
   return decoder_.takeKey();
 }

@@ -21,7 +21,9 @@ class LinuxConsole;
 class LinuxKeyboard : public pc::Keyboard {
 public:
   static constexpr int kNoKeyboard = -1;
-  static constexpr int kDefaultIdleWaitMs = 5;
+  // Anything the door waits for (a key, a caller byte, a signal) ends the wait at once;
+  // the bound only sets how often an idle chat wakes to look at its clock.
+  static constexpr int kDefaultIdleWaitMs = 50;
 
   // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one
   // (readKey then only idles). console: flushed before each wait; may be null.
@@ -35,6 +37,9 @@ public:
   // Asked before waiting: true when the caller has work ready that no descriptor
   // shows (bytes already buffered), so readKey returns at once.
   void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+  // Run before each wait, with the console's flush: output still held in batches
+  // (the caller's line) goes out now, not a wait or two later.
+  void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
   // The keyboard's input has ended (end of a pipe, a hung-up terminal).
   bool inputEnded() const { return ended_; }
@@ -51,6 +56,7 @@ private:
   KeyDecoder decoder_;
   std::vector<int> wakeDescriptors_;
   std::function<bool()> busy_;
+  std::function<void()> beforeWait_;
   std::vector<pollfd> pollSet_; // kept to spare an allocation per call
 };
 

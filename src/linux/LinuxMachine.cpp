@@ -80,6 +80,9 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   keyboard_ = std::make_unique<LinuxKeyboard>(terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard,
                                               console_.get());
   for (int descriptor : serial_->pollDescriptors()) keyboard_->addWakeDescriptor(descriptor);
+  // The door is about to idle: an echo it has sent must not wait for the UART's batch.
+  LinuxSerial* serial = serial_.get();
+  keyboard_->setBeforeWait([serial] { serial->flushLines(); });
   stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("cannot read the current directory");

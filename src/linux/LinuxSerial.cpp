@@ -53,6 +53,10 @@ bool LinuxSerial::hasBufferedInput() const {
   return false;
 }
 
+void LinuxSerial::flushLines() {
+  for (const auto& line : lines_) line->flush();
+}
+
 std::vector<int> LinuxSerial::pollDescriptors() const {
   std::vector<int> descriptors;
   for (const auto& line : lines_) {

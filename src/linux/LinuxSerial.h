@@ -33,6 +33,8 @@ class LinuxSerial {
   // Bytes a line holds that its descriptor no longer shows.
   bool hasBufferedInput() const;
   std::vector<int> pollDescriptors() const;
+  // Writes out what the lines hold in their send buffers.
+  void flushLines();
 
   SteadyTicker ticker;
   pc::IoBus io;

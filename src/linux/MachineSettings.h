@@ -26,7 +26,7 @@
 namespace lnx {
 
 struct ComPortSetting {
-  std::string line;  // the line spec, e.g. "telnet-listen:127.0.0.1:2323"
+  std::string line;  // the line and its settings, e.g. "telnet-listen:127.0.0.1:2323"
   uint16_t baseAddress = 0;
   uint8_t irq = 0;
 };

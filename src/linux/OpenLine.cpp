@@ -16,8 +16,8 @@
 namespace lnx {
 namespace {
 
-int answerCaller(const LineSpec& spec, const LineHooks& hooks) {
-  int listener = listenOn(spec.host, spec.port);
+int answerCaller(const LineSetting& setting, const LineHooks& hooks) {
+  int listener = listenOn(setting.host, setting.port);
   if (hooks.listening) {
     hooks.listening(localPort(listener));
   }
@@ -39,9 +39,9 @@ int inheritedDescriptor(int fd) {
   return fd;
 }
 
-std::unique_ptr<pc::Line> openPty(const LineSpec& spec, const LineHooks& hooks) {
+std::unique_ptr<pc::Line> openPty(const LineSetting& setting, const LineHooks& hooks) {
   auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
-                                       spec.bitsPerSecond.value_or(kDefaultBitsPerSecond));
+                                       setting.bitsPerSecond.value_or(kDefaultBitsPerSecond));
   if (!pty->waitForPeer(hooks.interruptFd)) {
     throw LineWaitInterrupted();
   }
@@ -51,33 +51,33 @@ std::unique_ptr<pc::Line> openPty(const LineSpec& spec, const LineHooks& hooks) 
   return pty;
 }
 
-std::unique_ptr<pc::Line> openKind(const LineSpec& spec, const LineHooks& hooks) {
-  uint32_t bps = spec.bitsPerSecond.value_or(kDefaultBitsPerSecond);
+std::unique_ptr<pc::Line> openKind(const LineSetting& setting, const LineHooks& hooks) {
+  uint32_t bps = setting.bitsPerSecond.value_or(kDefaultBitsPerSecond);
   constexpr auto kOwned = ByteStream::Ownership::Owned;
-  switch (spec.kind) {
+  switch (setting.kind) {
   case LineKind::TelnetListen: {
-    int fd = answerCaller(spec, hooks);
+    int fd = answerCaller(setting, hooks);
     return std::make_unique<TelnetLine>(fd, fd, kOwned, bps);
   }
   case LineKind::TcpListen: {
-    int fd = answerCaller(spec, hooks);
+    int fd = answerCaller(setting, hooks);
     return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
   }
   case LineKind::TcpConnect: {
-    int fd = connectTo(spec.host, spec.port, hooks.interruptFd);
+    int fd = connectTo(setting.host, setting.port, hooks.interruptFd);
     return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
   }
   case LineKind::Descriptor: {
-    int fd = inheritedDescriptor(spec.fd);
+    int fd = inheritedDescriptor(setting.fd);
     return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
   }
   case LineKind::Stdio:
     return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
                                         ByteStream::Ownership::Borrowed, bps);
   case LineKind::Serial:
-    return std::make_unique<SerialLine>(spec.device, spec.bitsPerSecond);
+    return std::make_unique<SerialLine>(setting.device, setting.bitsPerSecond);
   case LineKind::Pty:
-    return openPty(spec, hooks);
+    return openPty(setting, hooks);
   }
   throw std::runtime_error("unknown kind of line");
 }
@@ -93,9 +93,9 @@ LineCharset probedCharset(std::unique_ptr<pc::Line>& line, const LineHooks& hook
 
 } // namespace
 
-std::unique_ptr<pc::Line> openLine(const LineSpec& spec, const LineHooks& hooks) {
-  std::unique_ptr<pc::Line> line = openKind(spec, hooks);
-  LineCharset charset = spec.charset;
+std::unique_ptr<pc::Line> openLine(const LineSetting& setting, const LineHooks& hooks) {
+  std::unique_ptr<pc::Line> line = openKind(setting, hooks);
+  LineCharset charset = setting.charset;
   if (charset == LineCharset::Auto) {
     charset = probedCharset(line, hooks);
     if (hooks.charsetChosen) {

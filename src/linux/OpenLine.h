@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "linux/LineSpec.h"
+#include "linux/LineSetting.h"
 #include "linux/TcpEndpoint.h"
 #include "pc/Line.h"
 
@@ -25,11 +25,11 @@ struct LineHooks {
   std::ostream* ptyNames = &std::cerr;
 };
 
-// Opens the line that spec describes, carrier up: a listener waits for one caller and
+// Opens the line that setting describes, carrier up: a listener waits for one caller and
 // answers it, as a modem would, then closes the listening socket; a pty waits for a
 // peer on its slave. An "auto" line then asks the caller's terminal for its character
 // set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
 // the line cannot be opened and LineWaitInterrupted when hooks.interruptFd ends a wait.
-std::unique_ptr<pc::Line> openLine(const LineSpec& spec, const LineHooks& hooks = {});
+std::unique_ptr<pc::Line> openLine(const LineSetting& setting, const LineHooks& hooks = {});
 
 } // namespace lnx

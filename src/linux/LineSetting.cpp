@@ -1,4 +1,4 @@
-#include "linux/LineSpec.h"
+#include "linux/LineSetting.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -44,7 +44,7 @@ uint32_t bitsPerSecond(std::string_view text, std::string_view digits) {
   return static_cast<uint32_t>(*value);
 }
 
-void parseHostPort(std::string_view text, std::string_view address, LineSpec& spec) {
+void parseHostPort(std::string_view text, std::string_view address, LineSetting& setting) {
   std::size_t colon = address.rfind(':');
   if (colon == std::string_view::npos || colon == 0) {
     reject(text, "expected HOST:PORT");
@@ -62,21 +62,21 @@ void parseHostPort(std::string_view text, std::string_view address, LineSpec& sp
   if (!port || *port > 65535) {
     reject(text, "port \"" + std::string(address.substr(colon + 1)) + "\" is not 0..65535");
   }
-  spec.host = std::string(host);
-  spec.port = static_cast<uint16_t>(*port);
+  setting.host = std::string(host);
+  setting.port = static_cast<uint16_t>(*port);
 }
 
-void parseKind(std::string_view text, std::string_view kind, LineSpec& spec) {
+void parseKind(std::string_view text, std::string_view kind, LineSetting& setting) {
   std::size_t colon = kind.find(':');
   std::string_view name = kind.substr(0, colon);
   std::string_view argument = colon == std::string_view::npos ? "" : kind.substr(colon + 1);
   bool hasArgument = colon != std::string_view::npos;
   if (name == "telnet-listen" || name == "tcp-listen" || name == "tcp-connect") {
-    spec.kind = name == "telnet-listen" ? LineKind::TelnetListen
+    setting.kind = name == "telnet-listen" ? LineKind::TelnetListen
                 : name == "tcp-listen"  ? LineKind::TcpListen
                                         : LineKind::TcpConnect;
-    parseHostPort(text, argument, spec);
-    if (spec.kind == LineKind::TcpConnect && spec.port == 0) {
+    parseHostPort(text, argument, setting);
+    if (setting.kind == LineKind::TcpConnect && setting.port == 0) {
       reject(text, "cannot connect to port 0");
     }
   } else if (name == "fd") {
@@ -84,52 +84,52 @@ void parseKind(std::string_view text, std::string_view kind, LineSpec& spec) {
     if (!fd || *fd > INT32_MAX) {
       reject(text, "expected fd:N with N a descriptor number");
     }
-    spec.kind = LineKind::Descriptor;
-    spec.fd = static_cast<int>(*fd);
+    setting.kind = LineKind::Descriptor;
+    setting.fd = static_cast<int>(*fd);
   } else if (name == "serial") {
     std::size_t at = argument.rfind('@');
-    spec.kind = LineKind::Serial;
-    spec.device = std::string(argument.substr(0, at));
-    if (spec.device.empty()) {
+    setting.kind = LineKind::Serial;
+    setting.device = std::string(argument.substr(0, at));
+    if (setting.device.empty()) {
       reject(text, "expected serial:DEVICE");
     }
     if (at != std::string_view::npos) {
-      spec.bitsPerSecond = bitsPerSecond(text, argument.substr(at + 1));
+      setting.bitsPerSecond = bitsPerSecond(text, argument.substr(at + 1));
     }
   } else if ((name == "stdio" || name == "pty") && !hasArgument) {
-    spec.kind = name == "stdio" ? LineKind::Stdio : LineKind::Pty;
+    setting.kind = name == "stdio" ? LineKind::Stdio : LineKind::Pty;
   } else {
     reject(text, "unknown kind of line \"" + std::string(kind) + "\"");
   }
 }
 
-void parseSetting(std::string_view text, std::string_view setting, LineSpec& spec) {
-  if (setting == "cp437") {
-    spec.charset = LineCharset::Cp437;
-  } else if (setting == "utf8") {
-    spec.charset = LineCharset::Utf8;
-  } else if (setting == "auto") {
-    spec.charset = LineCharset::Auto;
-  } else if (setting.substr(0, 4) == "bps=") {
-    spec.bitsPerSecond = bitsPerSecond(text, setting.substr(4));
+void parseSetting(std::string_view text, std::string_view part, LineSetting& setting) {
+  if (part == "cp437") {
+    setting.charset = LineCharset::Cp437;
+  } else if (part == "utf8") {
+    setting.charset = LineCharset::Utf8;
+  } else if (part == "auto") {
+    setting.charset = LineCharset::Auto;
+  } else if (part.substr(0, 4) == "bps=") {
+    setting.bitsPerSecond = bitsPerSecond(text, part.substr(4));
   } else {
-    reject(text, "unknown setting \"" + std::string(setting) + "\"");
+    reject(text, "unknown setting \"" + std::string(part) + "\"");
   }
 }
 
 } // namespace
 
-LineSpec parseLineSpec(std::string_view text) {
+LineSetting parseLineSetting(std::string_view text) {
   std::vector<std::string_view> parts = splitAtCommas(text);
-  LineSpec spec;
-  parseKind(text, parts.front(), spec);
+  LineSetting setting;
+  parseKind(text, parts.front(), setting);
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    parseSetting(text, parts[i], spec);
+    parseSetting(text, parts[i], setting);
   }
-  if (spec.charset == LineCharset::Auto && spec.kind != LineKind::TelnetListen) {
+  if (setting.charset == LineCharset::Auto && setting.kind != LineKind::TelnetListen) {
     reject(text, "\"auto\" asks the caller's terminal, so it needs a telnet-listen line");
   }
-  return spec;
+  return setting;
 }
 
 } // namespace lnx

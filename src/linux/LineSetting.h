@@ -8,7 +8,7 @@ namespace lnx {
 
 // Which Linux line a COM port is attached to, as written in the machine settings:
 //
-//   SPEC    := KIND ( "," SETTING )*
+//   LINE    := KIND ( "," SETTING )*
 //   KIND    := "telnet-listen:" HOST ":" PORT   wait for one telnet caller
 //            | "tcp-listen:" HOST ":" PORT      wait for one raw TCP caller
 //            | "tcp-connect:" HOST ":" PORT     call out over raw TCP
@@ -38,7 +38,7 @@ enum class LineKind : uint8_t {
 
 enum class LineCharset : uint8_t { Cp437, Utf8, Auto };
 
-struct LineSpec {
+struct LineSetting {
   LineKind kind = LineKind::Stdio;
   std::string host; // listen and connect kinds
   uint16_t port = 0;
@@ -47,10 +47,10 @@ struct LineSpec {
   std::optional<uint32_t> bitsPerSecond; // empty: the kind's default
   LineCharset charset = LineCharset::Cp437;
 
-  bool operator==(const LineSpec&) const = default;
+  bool operator==(const LineSetting&) const = default;
 };
 
-// Throws std::runtime_error naming the text when it is not a SPEC.
-LineSpec parseLineSpec(std::string_view text);
+// Throws std::runtime_error naming the text when it is not a LINE.
+LineSetting parseLineSetting(std::string_view text);
 
 } // namespace lnx
