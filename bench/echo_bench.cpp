@@ -29,7 +29,7 @@ struct EchoDoor {
   explicit EchoDoor(bool colorCycling) {
     door.state.localConsole = dos.open("CONS:", pc::OpenMode::Output);
     door.state.localMode = true;
-    door.state.escText = "\x1b";
+    door.state.escText = std::string(1, 27);
     door.state.graphicsMode = 1;
     door.chatConfig = {"9", "U", "5", "U", "B", "Y", "1", "2", "3", "4", "5", "6"};
     door.chatConfig.colorCycling = colorCycling;

@@ -10,11 +10,11 @@
 namespace {
 
 // One byte at a time, as a typing caller delivers them: type, see it, read it.
-void BM_ReceiveOneByte(benchmark::State &state) {
+void BM_ReceiveOneByte(benchmark::State& state) {
   sim::SimSerial serial;
   door::UartDriver driver{serial.cpu, serial.io};
   driver.install(2, 0x2F8, 3, 1);
-  sim::CallerPeer &caller = serial.com(2);
+  sim::CallerPeer& caller = serial.com(2);
   for (auto _ : state) {
     caller.type("x");
     if (driver.hasByte())
@@ -25,11 +25,11 @@ void BM_ReceiveOneByte(benchmark::State &state) {
 BENCHMARK(BM_ReceiveOneByte);
 
 // A burst the ring can hold, drained by the chat loop's hasByte/readByte pairs.
-void BM_ReceiveBurst(benchmark::State &state) {
+void BM_ReceiveBurst(benchmark::State& state) {
   sim::SimSerial serial;
   door::UartDriver driver{serial.cpu, serial.io};
   driver.install(2, 0x2F8, 3, 1);
-  sim::CallerPeer &caller = serial.com(2);
+  sim::CallerPeer& caller = serial.com(2);
   const std::string burst(static_cast<size_t>(state.range(0)), 'y');
   for (auto _ : state) {
     caller.type(burst);

@@ -7,8 +7,8 @@
 #include "linux/ConsoleScreen.h"
 #include "linux/TerminalRenderer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string_view bytes(reinterpret_cast<const char *>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
   lnx::ConsoleScreen screen;
   lnx::TerminalRenderer renderer(-1);
   size_t half = bytes.size() / 2;

@@ -5,7 +5,7 @@
 
 #include "linux/KeyDecoder.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lnx::KeyDecoder decoder;
   uint64_t now = 0;
   for (size_t i = 0; i + 1 < size; i += 2) {

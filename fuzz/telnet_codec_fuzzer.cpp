@@ -7,12 +7,12 @@
 #include "linux/TelnetCodec.h"
 #include "linux/Utf8Translator.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }
   std::size_t cut = data[0] % size;
-  std::string_view bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+  std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   cut = cut < bytes.size() ? cut : bytes.size();
   lnx::TelnetCodec codec;
   codec.start();

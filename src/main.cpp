@@ -35,7 +35,7 @@ int runOn(lnx::LinuxMachine& machine) {
   return status;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   lnx::CommandLine commandLine;

@@ -12,15 +12,15 @@ namespace {
 using Items = std::vector<std::string>;
 
 Items itemsOf(const door::ChatConfig& c) {
-  return {c.dividerColor,   c.cornerColor,    c.arrowColor,     c.operatorNameColor,
-          c.callerNameColor, c.cycleSwitch,   c.operatorCycleA, c.operatorCycleB,
-          c.operatorCycleC, c.callerCycleA,   c.callerCycleB,   c.callerCycleC};
+  return {c.dividerColor,    c.cornerColor,  c.arrowColor,     c.operatorNameColor,
+          c.callerNameColor, c.cycleSwitch,  c.operatorCycleA, c.operatorCycleB,
+          c.operatorCycleC,  c.callerCycleA, c.callerCycleB,   c.callerCycleC};
 }
 
 struct ConfigCase {
   const char* name;
   std::string file;
-  Items expected;  // empty: reading fails with "input past end"
+  Items expected; // empty: reading fails with "input past end"
 };
 
 const std::string withNul = std::string("1\0,2,3,4,5,6,7,8,9,A,B,C\r\n", 26);
@@ -35,10 +35,12 @@ const ConfigCase kCases[] = {
     {"quoted items keep commas and line ends",
      "\"a,b\",\"x\r\ny\" ,3,4,5,6,7,8,9,A,B,C\r\n",
      {"a,b", "x\r\ny", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C"}},
-    {"empty lines and empty items", "\r\n,3,4,5,6,7,8,9,A,B,C\r\n",
+    {"empty lines and empty items",
+     "\r\n,3,4,5,6,7,8,9,A,B,C\r\n",
      {"", "", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C"}},
     {"NUL bytes are dropped", withNul, kOneToC},
-    {"a stray line feed is dropped with the CR after it", "1\n\r2,3,4,5,6,7,8,9,A,B,C,D\r\n",
+    {"a stray line feed is dropped with the CR after it",
+     "1\n\r2,3,4,5,6,7,8,9,A,B,C,D\r\n",
      {"12", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D"}},
     {"a thirteenth item and more lines are ignored", "1,2,3,4,5,6,7,8,9,A,B,C,D\r\nmore\r\n",
      kOneToC},
@@ -76,4 +78,4 @@ TEST(ChatConfigReader, MissingFileIsFileNotFound) {
   }
 }
 
-}  // namespace
+} // namespace

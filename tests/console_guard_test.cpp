@@ -23,10 +23,10 @@ termios settingsOf(int fd) {
   return settings;
 }
 
-bool sameSettings(const termios &a, const termios &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameSettings(const termios& a, const termios& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class TerminalGuardTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     before_ = settingsOf(slave_);
@@ -78,7 +78,7 @@ TEST_F(TerminalGuardTest, StdExitRestores) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    static lnx::TerminalGuard *guard = new lnx::TerminalGuard(slave_); // never destroyed
+    static lnx::TerminalGuard* guard = new lnx::TerminalGuard(slave_); // never destroyed
     (void)guard;
     std::exit(0);
   }

@@ -17,7 +17,7 @@ struct Pipe {
     closeWrite();
     ::close(fds[0]);
   }
-  void send(const std::string &bytes) {
+  void send(const std::string& bytes) {
     ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void closeWrite() {
@@ -33,7 +33,7 @@ struct Pipe {
 
 // readKey waits a few milliseconds at most per call; a bounded number of calls
 // is a bounded wait.
-std::string nextKey(lnx::LinuxKeyboard &keyboard) {
+std::string nextKey(lnx::LinuxKeyboard& keyboard) {
   for (int i = 0; i < 1000; ++i) {
     if (std::string key = keyboard.readKey(); !key.empty() || keyboard.inputEnded()) {
       return key;

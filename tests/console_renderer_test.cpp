@@ -24,13 +24,13 @@ using lnx::TerminalSize;
 
 // What a UTF-8 terminal shows after the renderer's bytes.
 class VirtualTerminal {
-public:
+ public:
   VirtualTerminal(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
     vterm_set_utf8(vt_.get(), 1);
     screen_ = vterm_obtain_screen(vt_.get());
     vterm_screen_reset(screen_, 1);
   }
-  void feed(const std::string &bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
   std::string rowText(int row) const { // 1-based, trailing blanks removed, UTF-8
     std::string text;
     for (int column = 0; column < vterm_get_size_columns(); ++column) {
@@ -51,14 +51,14 @@ public:
     return pos;
   }
 
-private:
+ private:
   int vterm_get_size_columns() const {
     int rows = 0, columns = 0;
     vterm_get_size(vt_.get(), &rows, &columns);
     return columns;
   }
-  std::unique_ptr<VTerm, void (*)(VTerm *)> vt_;
-  VTermScreen *screen_ = nullptr;
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+  VTermScreen* screen_ = nullptr;
 };
 
 std::string drain(int fd) {
@@ -146,7 +146,7 @@ TEST(TerminalRenderer, FinishLeavesTheCursorBelowThePicture) {
 }
 
 class PtyRenderer : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     termios raw{};

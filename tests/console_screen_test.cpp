@@ -9,15 +9,15 @@ namespace {
 
 using lnx::ConsoleScreen;
 
-std::string trimmedRow(const ConsoleScreen &screen, int row) {
+std::string trimmedRow(const ConsoleScreen& screen, int row) {
   std::string text = screen.rowText(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
 // Rows not listed must be blank.
-void expectPicture(const ConsoleScreen &screen, const std::map<int, std::string> &rows,
-                   const std::string &label) {
+void expectPicture(const ConsoleScreen& screen, const std::map<int, std::string>& rows,
+                   const std::string& label) {
   for (int row = 1; row <= ConsoleScreen::kRows; ++row) {
     auto it = rows.find(row);
     EXPECT_EQ(trimmedRow(screen, row), it == rows.end() ? "" : it->second)
@@ -93,7 +93,7 @@ TEST(ConsoleScreen, Pictures) {
        25,
        1},
   };
-  for (const PictureCase &c : cases) {
+  for (const PictureCase& c : cases) {
     ConsoleScreen screen;
     screen.write(c.input);
     expectPicture(screen, c.rows, c.label);
@@ -138,7 +138,7 @@ TEST(ConsoleScreen, HostileSequencesChangeNothing) {
       "\x1b[\x18",
       "\x1b]52;c;ZXZpbA==\x1a",
   };
-  for (const std::string &sequence : sequences) {
+  for (const std::string& sequence : sequences) {
     ConsoleScreen screen;
     screen.write("Hello" + sequence + "!");
     expectPicture(screen, {{1, "Hello!"}}, "sequence " + sequence.substr(1));
@@ -152,7 +152,7 @@ TEST(ConsoleScreen, RunawaySequencesGiveTheConsoleBack) {
       "\x1b]0;" + std::string(5000, 'x'), // title never ended
       "\x1b[" + std::string(1000, '1'),   // parameters without end
   };
-  for (const std::string &opener : openers) {
+  for (const std::string& opener : openers) {
     ConsoleScreen screen;
     screen.write(opener + "\x1b[2J\x1b[2;1HOK");
     expectPicture(screen, {{2, "OK"}}, "runaway " + opener.substr(1, 3));
@@ -184,7 +184,7 @@ TEST(ConsoleScreen, GraphicRenditionAsPcAttributes) {
       {"\x1b[1;34;47m\x1b[8m", 0x77},
       {"\x1b[35m\x1b[99m", 0x05},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     ConsoleScreen screen;
     screen.write(row.sgr + "X");
     EXPECT_EQ(screen.cell(1, 1).attribute, row.attribute) << row.sgr.substr(1);

@@ -43,11 +43,11 @@ TEST(Cp437, GlyphsOfThePcScreen) {
       {0xB3, U'│'}, {0xC0, U'└'}, {0xC4, U'─'}, {0xDB, U'█'},      {0xE1, U'ß'},
       {0xF9, U'∙'}, {0xFA, U'·'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(cp437ToUnicode(row.byte), row.expected) << "byte " << int(row.byte);
   }
   EXPECT_EQ(lnx::cp437Glyph(0x00), U' '); // NUL shows blank
-  EXPECT_EQ(unicodeToCp437(U'\r'), 0x0D);  // ASCII controls stand for themselves
+  EXPECT_EQ(unicodeToCp437(U'\r'), 0x0D); // ASCII controls stand for themselves
   EXPECT_EQ(unicodeToCp437(U'€'), std::nullopt);
   EXPECT_EQ(unicodeToCp437(U'中'), std::nullopt);
 }
@@ -80,7 +80,7 @@ TEST(Utf8, MalformedInputGivesReplacementCharacters) {
       {"\xFF", U"\uFFFD"},             // never a lead byte
       {"\xE2\x94\x80\xC3\xA9", U"─é"}, // valid, back to back
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(lnx::decodeUtf8(row.in), row.expected);
   }
 }

@@ -20,17 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 
 // Channels 0 and 1 with caller 1 on both; every other setting is the fixture's default.
-constexpr const char *kSmallBbs = "main channels=4 idle=300\n"
+constexpr const char* kSmallBbs = "main channels=4 idle=300\n"
                                   "node 0 user=1\n"
                                   "node 1 speed=38400 user=1\n"
                                   "user 1\n";
 
 // One door on a fresh simulated PC started with `tail`, on host files made by the fixture.
 struct Startup {
-  explicit Startup(const std::string &tail = "", const std::string &description = kSmallBbs)
+  explicit Startup(const std::string& tail = "", const std::string& description = kSmallBbs)
       : sim(std::make_unique<support::SimDoor>(tail, sim::Int14Driver::Fossil)) {
     sim->machine.clock.setDate(2026, 12, 23);
     sim->machine.clock.set(10, 30, 0, 0);
@@ -42,7 +42,7 @@ struct Startup {
   std::optional<int> run() {
     try {
       doorStartup(sim->door);
-    } catch (const pc::ProgramEnd &end) {
+    } catch (const pc::ProgramEnd& end) {
       return end.status;
     }
     return std::nullopt;
@@ -53,15 +53,15 @@ struct Startup {
     sim->machine.keyboard.whenEmpty = [this] { sim->machine.keyboard.pushKey("\x1b"); };
     return sim->run();
   }
-  std::string file(const std::string &name) const { return sim->machine.drive.readFile(name); }
-  DoorState &state() { return sim->door.state; }
+  std::string file(const std::string& name) const { return sim->machine.drive.readFile(name); }
+  DoorState& state() { return sim->door.state; }
 
   std::unique_ptr<support::SimDoor> sim;
 };
 
-std::set<std::string> filesUnder(const std::string &root) {
+std::set<std::string> filesUnder(const std::string& root) {
   std::set<std::string> names;
-  for (const auto &entry : fs::recursive_directory_iterator(root))
+  for (const auto& entry : fs::recursive_directory_iterator(root))
     names.insert(entry.path().string() + " " +
                  (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir"));
   return names;
@@ -76,7 +76,7 @@ std::string generalReport(int number) {
 
 TEST(ChannelNumber, NumberAtTheStartOfTheTail) {
   struct Case {
-    const char *tail;
+    const char* tail;
     int16_t channel;
   };
   const Case cases[] = {
@@ -113,17 +113,17 @@ TEST(ChannelNumber, NumberAtTheStartOfTheTail) {
       {"-32768.5", -32768},
       {"32767.4", 32767},
   };
-  for (const Case &c : cases)
+  for (const Case& c : cases)
     EXPECT_EQ(readChannelNumber(c.tail), c.channel) << '"' << c.tail << '"';
 }
 
 TEST(ChannelNumber, NearestIntegerOutside16BitsIsAnOverflow) {
-  for (const char *tail :
+  for (const char* tail :
        {"40000", "32768", "32767.5", "-32769", "-32768.51", "99999999999999999999999", "1234567"}) {
     try {
       readChannelNumber(tail);
       ADD_FAILURE() << tail << " read without overflow";
-    } catch (const pc::DosError &error) {
+    } catch (const pc::DosError& error) {
       EXPECT_EQ(error.number(), 6) << tail;
     }
   }
@@ -135,7 +135,7 @@ TEST(DoorStartup, ChannelFromTheCommandTail) {
                           "node 0 user=1\nnode 2 user=1\nnode 4 user=1\nnode 7 user=1\n"
                           "node 12 user=1\nnode 64 user=1\nuser 1\n";
   struct Case {
-    const char *tail;
+    const char* tail;
     int16_t channel;
   };
   for (const Case c : {Case{"", 0}, Case{"64", 64}, Case{"2.5", 2}, Case{"3.5", 4},
@@ -148,7 +148,7 @@ TEST(DoorStartup, ChannelFromTheCommandTail) {
 }
 
 TEST(DoorStartup, ChannelOutsideZeroTo64EndsAtOnceAndSilently) {
-  for (const char *tail : {"65", "-1", "-0.51", "1000"}) {
+  for (const char* tail : {"65", "-1", "-0.51", "1000"}) {
     Startup startup(tail);
     startup.sim->machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
     const auto before = filesUnder(startup.sim->machine.drive.path());
@@ -161,7 +161,7 @@ TEST(DoorStartup, ChannelOutsideZeroTo64EndsAtOnceAndSilently) {
 
 TEST(DoorStartup, DirectoryTextsFromSyspaths) {
   struct Case {
-    const char *pathsLine; // none: syspaths.cfg left empty
+    const char* pathsLine; // none: syspaths.cfg left empty
     std::string dataDir, controlDir;
   };
   const Case cases[] = {
@@ -170,7 +170,7 @@ TEST(DoorStartup, DirectoryTextsFromSyspaths) {
       {"paths data=DATA\\ control=CTRL", "DATA\\\\", "CTRL\\"},
       {"paths data=\"C:\\BBS\\DATA\" control=\"\\CTRL\\\"", "C:\\BBS\\DATA\\", "\\CTRL\\\\"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Startup startup("1", std::string(kSmallBbs) + c.pathsLine + "\n");
     EXPECT_EQ(startup.run(), std::nullopt) << c.pathsLine;
     EXPECT_EQ(startup.state().dataDir, c.dataDir) << c.pathsLine;
@@ -188,7 +188,7 @@ TEST(DoorStartup, MissingSyspathsAndMainConfigAreCreatedEmpty) {
   EXPECT_EQ(startup.file("MAIN.CFG"), "");
   EXPECT_EQ(startup.state().dataDir, "");
   EXPECT_EQ(startup.state().controlDir, "");
-  const MainConfig &config = startup.sim->door.mainConfig;
+  const MainConfig& config = startup.sim->door.mainConfig;
   EXPECT_EQ(config.channelCount, 4);
   EXPECT_EQ(config.idleLimit, 90);
   EXPECT_EQ(config.multitasker, 0);
@@ -206,7 +206,7 @@ TEST(DoorStartup, MissingSyspathsAndMainConfigAreCreatedEmpty) {
 
 TEST(DoorStartup, MainConfigCorrectionsStayInMemory) {
   struct Case {
-    const char *mainLine;
+    const char* mainLine;
     int16_t channelCount;
     int32_t idleLimit;
     PortKind portKind;
@@ -221,7 +221,7 @@ TEST(DoorStartup, MainConfigCorrectionsStayInMemory) {
       {"main channels=9 idle=300\nraw MAIN.CFG size=81", 4, 90, PortKind::Uart},
       {"main channels=9 idle=300\nraw MAIN.CFG size=84", 4, 300, PortKind::Uart},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Startup startup("1", std::string(c.mainLine) + "\nnode 1 user=1\nuser 1\n");
     const std::string before = startup.file("MAIN.CFG");
     EXPECT_EQ(startup.run(), std::nullopt) << c.mainLine;
@@ -234,7 +234,7 @@ TEST(DoorStartup, MainConfigCorrectionsStayInMemory) {
 
 TEST(DoorStartup, TerminalSettingsFromTheFirstUserRead) {
   struct Case {
-    const char *tail;
+    const char* tail;
     int32_t speed;
     int16_t graphics;
     int color;
@@ -253,7 +253,7 @@ TEST(DoorStartup, TerminalSettingsFromTheFirstUserRead) {
       {"1", 0, 0, 0, true, 0, ""},
       {"1", 0, -4, 7, true, -4, "\0037"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string bbs = "node " + std::string(c.tail) + " speed=" + std::to_string(c.speed) +
                             " user=1\nuser 1 page=-3 graphics=" + std::to_string(c.graphics) +
                             " color=" + std::to_string(c.color) + "\n";
@@ -270,10 +270,10 @@ TEST(DoorStartup, TerminalSettingsFromTheFirstUserRead) {
 // through exitDoor with the minutes written; what the host owns is left as it was.
 TEST(DoorStartup, FailuresReachTheGeneralTrap) {
   struct Case {
-    const char *tail;
+    const char* tail;
     std::string description;
     int errorNumber;
-    const char *logFile;
+    const char* logFile;
   };
   const Case cases[] = {
       {"40000", kSmallBbs, 6, "bbs.log"},
@@ -283,7 +283,7 @@ TEST(DoorStartup, FailuresReachTheGeneralTrap) {
       {"1", "node 1 user=1\nuser 1\nraw syspaths.cfg size=130\n", 64,
        nullptr}, // the control path holds zero bytes
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Startup startup(c.tail, c.description);
     if (c.errorNumber == 76)
       fs::remove_all(startup.sim->machine.drive.hostPath("CTRL"));
@@ -299,7 +299,7 @@ TEST(DoorStartup, FailuresReachTheGeneralTrap) {
           << c.errorNumber;
     }
     auto after = filesUnder(startup.sim->machine.drive.path());
-    for (const auto &name : before)
+    for (const auto& name : before)
       EXPECT_EQ(after.count(name), 1u) << name << " changed (error " << c.errorNumber << ")";
   }
 }
@@ -319,7 +319,7 @@ TEST(DoorStartup, WholeStartupFromTheCommandTailToTheMinutesLeft) {
   const std::string nodesBefore = startup.file("CTRL/control.dat");
   ASSERT_EQ(startup.run(), std::nullopt);
 
-  const DoorState &state = startup.state();
+  const DoorState& state = startup.state();
   EXPECT_EQ(state.channel, 3);
   EXPECT_EQ(state.dataDir, "DATA\\");
   EXPECT_EQ(state.controlDir, "CTRL\\");
@@ -345,7 +345,7 @@ TEST(DoorStartup, WholeStartupFromTheCommandTailToTheMinutesLeft) {
   std::string usersAfter = usersBefore;
   usersAfter[kUserRecordLength + kMinutesUsedTodayOffset] = 0;
   EXPECT_EQ(startup.file("DATA/userfile.dat"), usersAfter) << "only minutesUsedToday changed";
-  pc::Dos &dos = startup.sim->machine.dos;
+  pc::Dos& dos = startup.sim->machine.dos;
   for (pc::FileNumber file = 1; file <= 8; ++file)
     EXPECT_EQ(dos.isOpen(file), file == state.localConsole) << "only CONS: stays open";
   EXPECT_EQ(startup.sim->machine.console.bytes(), "") << "start-up shows nothing";

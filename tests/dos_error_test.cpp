@@ -17,11 +17,11 @@ namespace {
 using pc::OpenMode;
 
 class DosErrorTest : public ::testing::Test {
-protected:
-  int16_t openFailure(const char *name, OpenMode mode) {
+ protected:
+  int16_t openFailure(const char* name, OpenMode mode) {
     try {
       m.dos.open(name, mode, pc::Share::Shared, 16);
-    } catch (const pc::DosError &error) {
+    } catch (const pc::DosError& error) {
       return error.number();
     }
     return 0;
@@ -32,7 +32,7 @@ protected:
 TEST_F(DosErrorTest, OpeningWhatIsNotThereFails) {
   m.drive.makeDirectory("Data");
   struct Row {
-    const char *name;
+    const char* name;
     OpenMode mode;
     int16_t failure;
   };
@@ -42,7 +42,7 @@ TEST_F(DosErrorTest, OpeningWhatIsNotThereFails) {
       {"Q:\\CONTROL.DAT", OpenMode::Random, 76},  {"DATA", OpenMode::Input, 75},
       {"DATA\\", OpenMode::Random, 75},           {"data", OpenMode::Output, 75},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(openFailure(row.name, row.mode), row.failure) << row.name;
   }
   EXPECT_FALSE(m.drive.exists("MISSING.CFG"));
@@ -54,7 +54,7 @@ TEST_F(DosErrorTest, FullDiskFailsTheWriteWith61) {
   try {
     m.dos.write(log, "CH 0 line\r\n");
     FAIL() << "write succeeded";
-  } catch (const pc::DosError &error) {
+  } catch (const pc::DosError& error) {
     EXPECT_EQ(error.number(), 61);
     EXPECT_NE(std::string(error.what()).find("BBS.LOG"), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find(std::strerror(ENOSPC)), std::string::npos)
@@ -85,7 +85,7 @@ TEST_F(DosErrorTest, PermissionDeniedIs70) {
   try {
     m.dos.putRecord(f, 1, "w");
     ADD_FAILURE() << "write to a read-only file succeeded";
-  } catch (const pc::DosError &error) {
+  } catch (const pc::DosError& error) {
     EXPECT_EQ(error.number(), 70);
   }
   chmod(m.drive.hostPath("sealed").c_str(), 0755);
@@ -99,7 +99,7 @@ TEST(HostErrorsTest, MapsErrnoToFailureNumbers) {
   const Row rows[] = {{ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70},  {EPERM, 70},  {EROFS, 70},
                       {ENOSPC, 61}, {EDQUOT, 61},  {EIO, 57},     {EMFILE, 67}, {ENFILE, 67},
                       {EISDIR, 75}, {EBUSY, 55},   {ETXTBSY, 55}, {EXDEV, 57}};
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(pc::failureForErrno(row.error), row.failure) << std::strerror(row.error);
   }
 }
@@ -122,7 +122,7 @@ TEST_F(DosErrorTest, TerminateClosesEverythingAndThrowsProgramEnd) {
   m.dos.write(out, " 0\r\n");
   try {
     m.dos.terminate(0);
-  } catch (const pc::ProgramEnd &end) {
+  } catch (const pc::ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
     EXPECT_FALSE(m.dos.isOpen(out));
     EXPECT_EQ(m.drive.readFile("GM_DT10.TMP"), " 0\r\n");

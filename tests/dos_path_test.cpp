@@ -11,7 +11,7 @@ namespace {
 // Drive C: holds Top.cfg and Vbbs/Data/UserFile.DAT with "\VBBS" current; drive D:
 // holds d.txt. Expected host paths are written "C|relative" or "D|relative".
 class DosPathTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     c.makeDirectory("Vbbs/Data");
     c.writeFile("Top.cfg", "");
@@ -22,8 +22,8 @@ protected:
     mounts.currentDirectory = "\\VBBS";
   }
 
-  std::string expected(const std::string &row) const {
-    const sim::TempDrive &drive = row[0] == 'C' ? c : d;
+  std::string expected(const std::string& row) const {
+    const sim::TempDrive& drive = row[0] == 'C' ? c : d;
     std::string rest = row.substr(2);
     return rest.empty() ? drive.path() : drive.hostPath(rest);
   }
@@ -35,8 +35,8 @@ protected:
 
 TEST_F(DosPathTest, ResolvesToTheMatchingHostEntry) {
   struct Row {
-    const char *dosPath;
-    const char *host;
+    const char* dosPath;
+    const char* host;
   };
   const Row rows[] = {
       {"DATA\\USERFILE.DAT", "C|Vbbs/Data/UserFile.DAT"},               // relative to \VBBS
@@ -55,7 +55,7 @@ TEST_F(DosPathTest, ResolvesToTheMatchingHostEntry) {
       {"D:D.TXT", "D|d.txt"}, // another drive starts at its root
       {"d:..\\D.txt", "D|d.txt"},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.dosPath);
     EXPECT_EQ(pc::resolveDosPath(mounts, row.dosPath), expected(row.host));
   }
@@ -73,22 +73,22 @@ TEST_F(DosPathTest, FailsForWhatCannotBeReached) {
       {"C:\\..\\..\\etc\\passwd", 76}, // cannot climb out of the mount
       {std::string("A\0B", 3), 64},    // the host cannot carry a NUL
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.dosPath);
     try {
       pc::resolveDosPath(mounts, row.dosPath);
       ADD_FAILURE() << "resolved";
-    } catch (const pc::DosError &error) {
+    } catch (const pc::DosError& error) {
       EXPECT_EQ(error.number(), row.failure) << error.what();
     }
   }
 }
 
 TEST(DosPathConsole, NamesTheConsoleInAnyCase) {
-  for (const char *name : {"CONS:", "cons:", "CONS", "Cons"}) {
+  for (const char* name : {"CONS:", "cons:", "CONS", "Cons"}) {
     EXPECT_TRUE(pc::isConsoleDevice(name)) << name;
   }
-  for (const char *name : {"CON", "CONS.TXT", "C:CONS", "\\CONS:"}) {
+  for (const char* name : {"CON", "CONS.TXT", "C:CONS", "\\CONS:"}) {
     EXPECT_FALSE(pc::isConsoleDevice(name)) << name;
   }
 }

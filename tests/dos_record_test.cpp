@@ -12,8 +12,8 @@ namespace {
 using pc::OpenMode;
 
 class DosRecordTest : public ::testing::Test {
-protected:
-  pc::FileNumber openRecords(const char *name, uint16_t length) {
+ protected:
+  pc::FileNumber openRecords(const char* name, uint16_t length) {
     return m.dos.open(name, OpenMode::Random, pc::Share::Shared, length);
   }
   sim::SimMachine m;
@@ -49,11 +49,11 @@ TEST_F(DosRecordTest, RejectsRecordNumbersBelowOneAndOversizedWrites) {
   pc::FileNumber f = openRecords("RECS.DAT", 8);
   for (int32_t n : {0, -1, INT32_MIN}) {
     SCOPED_TRACE(n);
-    auto expectFailure = [](int16_t number, auto &&operation) {
+    auto expectFailure = [](int16_t number, auto&& operation) {
       try {
         operation();
         ADD_FAILURE() << "no failure";
-      } catch (const pc::DosError &error) {
+      } catch (const pc::DosError& error) {
         EXPECT_EQ(error.number(), number) << error.what();
       }
     };

@@ -15,25 +15,25 @@ namespace {
 
 using pc::OpenMode;
 
-int16_t failureOf(const std::function<void()> &operation) {
+int16_t failureOf(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const pc::DosError &error) {
+  } catch (const pc::DosError& error) {
     return error.number();
   }
   return 0;
 }
 
-size_t entriesIn(const std::string &directory) {
+size_t entriesIn(const std::string& directory) {
   size_t count = 0;
-  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(directory)) {
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) {
     ++count;
   }
   return count;
 }
 
 class DosTextTest : public ::testing::Test {
-protected:
+ protected:
   sim::SimMachine m;
 };
 
@@ -166,7 +166,7 @@ TEST_F(DosTextTest, AppendsFromTwoProcessesNeverInterleave) {
 }
 
 TEST_F(DosTextTest, ConsoleWritesReachTheSinkUnchanged) {
-  for (const char *name : {"CONS:", "cons:", "CONS"}) {
+  for (const char* name : {"CONS:", "cons:", "CONS"}) {
     m.console.clear();
     pc::FileNumber f = m.dos.open(name, OpenMode::Output);
     m.dos.write(f, "\x1b[2J\r\nA\x03"
@@ -191,7 +191,7 @@ TEST_F(DosTextTest, WrongUseOfAFileNumberFails) {
   m.dos.close(closed);
 
   struct Row {
-    const char *what;
+    const char* what;
     std::function<void()> operation;
     int16_t failure;
   };
@@ -210,7 +210,7 @@ TEST_F(DosTextTest, WrongUseOfAFileNumberFails) {
       {"closed file", [&] { m.dos.readByte(closed); }, 52},
       {"close twice", [&] { m.dos.close(closed); }, 52},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(failureOf(row.operation), row.failure) << row.what;
   }
   EXPECT_FALSE(m.dos.isOpen(closed));

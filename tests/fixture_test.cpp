@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string pattern = (fs::temp_directory_path() / "bbs_fixture_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -32,91 +32,91 @@ public:
     std::error_code error;
     fs::remove_all(path_, error);
   }
-  const fs::path &path() const { return path_; }
+  const fs::path& path() const { return path_; }
 
-private:
+ private:
   fs::path path_;
 };
 
-std::string fileBytes(const fs::path &path) {
+std::string fileBytes(const fs::path& path) {
   const auto bytes = readFileBytes(path);
   EXPECT_TRUE(bytes.has_value()) << path;
   return bytes.value_or("");
 }
 
-std::string recordOf(const std::string &file, std::size_t length, std::size_t number) {
+std::string recordOf(const std::string& file, std::size_t length, std::size_t number) {
   return file.substr((number - 1) * length, length);
 }
 
 TEST(FixtureDescription, GoodLines) {
   struct Case {
-    const char *line;
-    std::function<bool(const BbsDescription &)> holds;
+    const char* line;
+    std::function<bool(const BbsDescription&)> holds;
   };
   const Case cases[] = {
       {"sysop   Jane Sysop  # the operator",
-       [](auto &d) { return d.main.sysopName == "Jane Sysop"; }},
-      {"sysop \"  Padded  \"", [](auto &d) { return d.main.sysopName == "  Padded  "; }},
+       [](auto& d) { return d.main.sysopName == "Jane Sysop"; }},
+      {"sysop \"  Padded  \"", [](auto& d) { return d.main.sysopName == "  Padded  "; }},
       {"main idle=30 port=fossil channels=64 multitasker=1",
-       [](auto &d) {
+       [](auto& d) {
          return d.main.idleLimit == 30 && d.main.portKind == 1 && d.main.channelCount == 64 &&
                 d.main.multitasker == 1;
        }},
-      {"MAIN PORT=EXT", [](auto &d) { return d.main.portKind == 2; }},
+      {"MAIN PORT=EXT", [](auto& d) { return d.main.portKind == 2; }},
       {"main port=7 channels=-1",
-       [](auto &d) { return d.main.portKind == 7 && d.main.channelCount == -1; }},
+       [](auto& d) { return d.main.portKind == 7 && d.main.channelCount == -1; }},
       {"paths data=C:\\VBBS\\DATA\\ control=\"CTRL\\\"",
-       [](auto &d) {
+       [](auto& d) {
          return d.paths && d.paths->dataDir == "C:\\VBBS\\DATA\\" &&
                 d.paths->controlDir == "CTRL\\";
        }},
       {"channel 2",
-       [](auto &d) {
-         const auto &c = d.channels.at(0);
+       [](auto& d) {
+         const auto& c = d.channels.at(0);
          return c.channel == 2 && c.portNumber == 2 && c.baseAddress == 0x2F8 && c.irq == 3 &&
                 c.flowMode == 1;
        }},
       {"channel 1 port=9 base=0xFFF8 irq=-1 flow=slow",
-       [](auto &d) {
-         const auto &c = d.channels.at(0);
+       [](auto& d) {
+         const auto& c = d.channels.at(0);
          return c.portNumber == 9 && c.baseAddress == -8 && c.irq == -1 && c.flowMode == 2;
        }},
       {"node 0",
-       [](auto &d) {
-         const auto &n = d.nodes.at(0);
+       [](auto& d) {
+         const auto& n = d.nodes.at(0);
          return n.channel == 0 && n.connectSpeed == 0 && n.userRecordNumber == 1 &&
                 n.nodeDate == "900101";
        }},
       {"node 3 speed=2400 user=-5 logon=1439 date=\"26 \" action=Chat handle=\"C C\"",
-       [](auto &d) {
-         const auto &n = d.nodes.at(0);
+       [](auto& d) {
+         const auto& n = d.nodes.at(0);
          return n.channel == 3 && n.connectSpeed == 2400 && n.userRecordNumber == -5 &&
                 n.logonMinute == 1439 && n.nodeDate == "26 " && n.action == "Chat" &&
                 n.handle == "C C";
        }},
-      {"nodes short", [](auto &d) { return d.nodeFill == NodeFill::Short; }},
+      {"nodes short", [](auto& d) { return d.nodeFill == NodeFill::Short; }},
       {"user 2 name=\"Carol Caller\" page=0 graphics=3 color=255 daily=60 used=70 lastcall=261222",
-       [](auto &d) {
-         const auto &u = d.users.at(0);
+       [](auto& d) {
+         const auto& u = d.users.at(0);
          return u.recordNumber == 2 && u.userName == "Carol Caller" && u.pageLength == 0 &&
                 u.graphicsMode == 3 && u.color1 == 255 && u.dailyMinutes == 60 &&
                 u.minutesUsedToday == 70 && u.lastCallDate == "261222";
        }},
-      {"user 4", [](auto &d) { return d.users.at(0).userName == "Caller 4"; }},
+      {"user 4", [](auto& d) { return d.users.at(0).userName == "Caller 4"; }},
       {"raw Control.DAT size=0x10",
-       [](auto &d) {
-         const auto &e = d.rawEdits.at(0);
+       [](auto& d) {
+         const auto& e = d.rawEdits.at(0);
          return e.fileName == "Control.DAT" && e.kind == RawEdit::Kind::Resize && e.size == 16;
        }},
       {"raw MAIN.CFG poke=201:01FF",
-       [](auto &d) {
-         const auto &e = d.rawEdits.at(0);
+       [](auto& d) {
+         const auto& e = d.rawEdits.at(0);
          return e.kind == RawEdit::Kind::Poke && e.offset == 201 && e.bytes == "\x01\xFF";
        }},
       {"raw userfile.dat absent",
-       [](auto &d) { return d.rawEdits.at(0).kind == RawEdit::Kind::Remove; }},
+       [](auto& d) { return d.rawEdits.at(0).kind == RawEdit::Kind::Remove; }},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const BbsDescription description = parseDescription(std::string("# a comment\n\n") + c.line);
     EXPECT_TRUE(c.holds(description));
@@ -126,7 +126,7 @@ TEST(FixtureDescription, GoodLines) {
 TEST(FixtureDescription, BadLinesNameTheLine) {
   struct Case {
     std::string line;
-    const char *message;
+    const char* message;
   };
   const Case cases[] = {
       {"frob 1", "line 2: unknown keyword \"frob\""},
@@ -152,18 +152,18 @@ TEST(FixtureDescription, BadLinesNameTheLine) {
       {"sysop A\nsysop B", "line 3: sysop given twice"},
       {"user 1\nuser 1 page=3", "line 3: user 1 described twice"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     try {
       parseDescription("# first line\n" + c.line);
       ADD_FAILURE() << "no error";
-    } catch (const DescriptionError &error) {
+    } catch (const DescriptionError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
 }
 
-constexpr const char *kDemoBbs = R"(# demo BBS
+constexpr const char* kDemoBbs = R"(# demo BBS
 sysop  Jane Sysop
 main   idle=300 port=fossil channels=2 multitasker=1
 paths  data=DATA\ control=C:\Ctrl\
@@ -265,7 +265,7 @@ TEST(FixturePrinter, ShowsEveryFieldTheDoorReads) {
   TempDir dir;
   writeBbs(parseDescription(std::string(kDemoBbs) + "raw control.dat size=330\n"), dir.path());
   const std::string printed = printBbs(dir.path());
-  for (const char *expected : {
+  for (const char* expected : {
            "syspaths.cfg: 360 bytes\n",
            "  dataDirField        \"DATA\\                                   \"\n",
            "  controlDir          \"C:\\Ctrl\\\\\"\n",

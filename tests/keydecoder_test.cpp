@@ -11,7 +11,7 @@ using Keys = std::vector<std::string>;
 
 std::string ext(uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
 
-Keys takeAll(lnx::KeyDecoder &decoder) {
+Keys takeAll(lnx::KeyDecoder& decoder) {
   Keys keys;
   while (decoder.hasKey()) {
     keys.push_back(decoder.takeKey());
@@ -20,7 +20,7 @@ Keys takeAll(lnx::KeyDecoder &decoder) {
 }
 
 // Bytes arriving in one read, then a quiet moment long enough to end a lone ESC.
-Keys decode(const std::string &bytes) {
+Keys decode(const std::string& bytes) {
   lnx::KeyDecoder decoder;
   decoder.feed(bytes, 1000);
   decoder.poll(1000 + lnx::KeyDecoder::kEscapeTimeoutMs);
@@ -92,7 +92,7 @@ TEST(KeyDecoder, BytesToPcKeys) {
       {"\xC3z", {"z"}},
       {"\xC0\x80", {}},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(decode(row.bytes), row.keys) << "bytes " << testing::PrintToString(row.bytes);
   }
 }

@@ -26,14 +26,14 @@ int connectLoopback(uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-void expectTalks(pc::Line &line, int peer) {
+void expectTalks(pc::Line& line, int peer) {
   EXPECT_EQ(line.modemStatus(), kAllUp);
   writeAll(peer, "ping");
   EXPECT_EQ(receiveBytes(line, 4), "ping");
@@ -54,7 +54,7 @@ struct DialIn {
       port = bound;
       caller = connectLoopback(bound);
     };
-    hooks.answered = [this](const std::string &peer) { answered = peer; };
+    hooks.answered = [this](const std::string& peer) { answered = peer; };
     return hooks;
   }
   ~DialIn() { close(caller); }
@@ -100,7 +100,7 @@ TEST(OpenLine, ListenFailureNamesTheAddress) {
   try {
     lnx::openLine(lnx::parseLineSetting(setting));
     ADD_FAILURE() << "listened twice on one port";
-  } catch (const std::runtime_error &error) {
+  } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("127.0.0.1:"), std::string::npos) << error.what();
   }
   close(holder);
@@ -116,8 +116,9 @@ TEST(OpenLine, TcpConnectCallsOut) {
   EXPECT_EQ(line->receive(), std::nullopt);
   EXPECT_EQ(line->modemStatus() & pc::kLineDcd, 0);
   // Nothing listens there any more.
-  EXPECT_THROW(lnx::openLine(lnx::parseLineSetting("tcp-connect:127.0.0.1:" + std::to_string(port))),
-               std::runtime_error);
+  EXPECT_THROW(
+      lnx::openLine(lnx::parseLineSetting("tcp-connect:127.0.0.1:" + std::to_string(port))),
+      std::runtime_error);
 }
 
 TEST(OpenLine, InheritedDescriptorIsTheCaller) {

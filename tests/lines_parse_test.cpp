@@ -20,7 +20,7 @@ LineSetting make(LineKind kind, std::string host = "", uint16_t port = 0) {
 
 TEST(LineSetting, ParsesEveryKindAndSetting) {
   struct Row {
-    const char *text;
+    const char* text;
     LineSetting setting;
   };
   LineSetting fd3 = make(LineKind::Descriptor);
@@ -55,13 +55,13 @@ TEST(LineSetting, ParsesEveryKindAndSetting) {
       {"pty,utf8,cp437", backToCp437},
       {"telnet-listen:127.0.0.1:2323,auto", telnetAuto},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     EXPECT_EQ(lnx::parseLineSetting(row.text), row.setting) << row.text;
   }
 }
 
 TEST(LineSetting, RejectsBadSpecsNamingThem) {
-  const char *bad[] = {
+  const char* bad[] = {
       "",
       "modem",
       "telnet-listen",
@@ -92,11 +92,11 @@ TEST(LineSetting, RejectsBadSpecsNamingThem) {
       "stdio,auto",
       "STDIO",
   };
-  for (const char *text : bad) {
+  for (const char* text : bad) {
     try {
       lnx::parseLineSetting(text);
       ADD_FAILURE() << "accepted \"" << text << "\"";
-    } catch (const std::runtime_error &error) {
+    } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find("\"" + std::string(text) + "\""), std::string::npos)
           << error.what();
     }

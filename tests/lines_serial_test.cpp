@@ -76,7 +76,7 @@ TEST(SerialLine, RawBytesBothWaysAndSettingsRestored) {
 TEST(SerialLine, ModemLinesGoThroughModemControl) {
   PtyPair pty;
   auto fake = std::make_unique<FakeModemControl>();
-  FakeModemControl &lines = *fake;
+  FakeModemControl& lines = *fake;
   lnx::SerialLine line(pty.name, std::nullopt, std::move(fake));
   for (uint8_t device : {uint8_t{pc::kLineCts | pc::kLineDsr | pc::kLineDcd}, uint8_t{pc::kLineCts},
                          uint8_t{pc::kLineDcd | pc::kLineRi}, uint8_t{0}}) {

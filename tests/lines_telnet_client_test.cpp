@@ -12,11 +12,11 @@
 #include "linux/TelnetLine.h"
 #include "support/LinePeer.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
-constexpr const char *kTelnet = "/usr/bin/telnet";
+constexpr const char* kTelnet = "/usr/bin/telnet";
 
 // A descriptor that becomes readable after seconds: the bound on waits for the client.
 int deadline(int seconds) {
@@ -42,8 +42,8 @@ struct TelnetClient {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     std::string portText = std::to_string(port);
-    char *argv[] = {const_cast<char *>(kTelnet), const_cast<char *>("-8"),
-                    const_cast<char *>("127.0.0.1"), portText.data(), nullptr};
+    char* argv[] = {const_cast<char*>(kTelnet), const_cast<char*>("-8"),
+                    const_cast<char*>("127.0.0.1"), portText.data(), nullptr};
     ASSERT_EQ(posix_spawn(&pid, kTelnet, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
@@ -53,7 +53,7 @@ struct TelnetClient {
   }
 
   // Reads the client's screen until it shows text, within the bound.
-  bool shows(const std::string &text, std::string &screen) {
+  bool shows(const std::string& text, std::string& screen) {
     while (screen.find(text) == std::string::npos) {
       std::string more = linetest::readSome(output);
       if (more.empty()) {
@@ -94,11 +94,11 @@ TEST(TelnetLineClient, RealClientGoesToCharacterModeAndBinary) {
   hooks.listening = [&client](uint16_t port) { client.start(port); };
   std::unique_ptr<pc::Line> opened =
       lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0"), hooks);
-  auto &line = dynamic_cast<lnx::TelnetLine &>(*opened);
+  auto& line = dynamic_cast<lnx::TelnetLine&>(*opened);
 
   // Pump the line until the client has agreed to our echo and to binary both ways.
   auto agreed = [&line] {
-    const lnx::TelnetCodec &codec = line.codec();
+    const lnx::TelnetCodec& codec = line.codec();
     return codec.localEnabled(lnx::kTelnetOptEcho) && codec.localEnabled(lnx::kTelnetOptBinary) &&
            codec.remoteEnabled(lnx::kTelnetOptBinary) &&
            codec.remoteEnabled(lnx::kTelnetOptSuppressGoAhead);

@@ -32,11 +32,12 @@ TEST(LinuxMachineMounts, TheCurrentDirectoryIsFoundOnItsDrive) {
     EXPECT_EQ(mounts.currentDrive, c.drive) << c.cwd;
     std::string expected = c.directory;
     for (char& ch : expected) {
-      if (ch == '/') ch = '\\';
+      if (ch == '/')
+        ch = '\\';
     }
     EXPECT_EQ(mounts.currentDirectory, expected) << c.cwd;
     EXPECT_EQ(mounts.roots.count(c.drive), 1u);
   }
 }
 
-}  // namespace
+} // namespace

@@ -8,15 +8,14 @@ namespace {
 
 TEST(MachineSettings, ReadsTheSettingsFile) {
   lnx::MachineSettings settings;
-  lnx::readSettingsText(
-      "# demo\n"
-      "drive c=/srv/bbs\n"
-      "com 1=telnet-listen:127.0.0.1:2323\n"
-      "com 2=serial:/dev/ttyS1 base=0x2F8 irq=3   # the modem\n"
-      "com 9=tcp-connect:127.0.0.1:4000\n"
-      "console none\n"
-      "driver extended\n",
-      "test", settings);
+  lnx::readSettingsText("# demo\n"
+                        "drive c=/srv/bbs\n"
+                        "com 1=telnet-listen:127.0.0.1:2323\n"
+                        "com 2=serial:/dev/ttyS1 base=0x2F8 irq=3   # the modem\n"
+                        "com 9=tcp-connect:127.0.0.1:4000\n"
+                        "console none\n"
+                        "driver extended\n",
+                        "test", settings);
   EXPECT_EQ(settings.drives.at('C'), "/srv/bbs");
   EXPECT_EQ(settings.comPorts.at(1).line, "telnet-listen:127.0.0.1:2323");
   EXPECT_EQ(settings.comPorts.at(1).baseAddress, 0x3F8);
@@ -28,8 +27,8 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
 }
 
 TEST(MachineSettings, BadSettingsNameTheirLine) {
-  const char* bad[] = {"colour red", "drive CC=/x", "com 0=stdio", "com 1=", "com 1=stdio irq=99",
-                       "driver maybe", "console vga", "com x=stdio"};
+  const char* bad[] = {"colour red",         "drive CC=/x",  "com 0=stdio", "com 1=",
+                       "com 1=stdio irq=99", "driver maybe", "console vga", "com x=stdio"};
   for (const char* text : bad) {
     lnx::MachineSettings settings;
     try {
@@ -52,7 +51,8 @@ TEST(MachineSettings, OptionsComeBeforeTheCommandTail) {
       {{"--console", "none", "7", "abc"}, "7 abc"},
       {{"--com=1=stdio", "--", "--odd"}, "--odd"},
   };
-  for (const auto& c : cases) EXPECT_EQ(lnx::parseCommandLine(c.args).commandTail, c.tail);
+  for (const auto& c : cases)
+    EXPECT_EQ(lnx::parseCommandLine(c.args).commandTail, c.tail);
   const auto line = lnx::parseCommandLine({"--com", "1=pty", "--drive", "D=/tmp", "--help"});
   EXPECT_EQ(line.settings.comPorts.at(1).line, "pty");
   EXPECT_EQ(line.settings.drives.at('D'), "/tmp");
@@ -60,4 +60,4 @@ TEST(MachineSettings, OptionsComeBeforeTheCommandTail) {
   EXPECT_THROW(lnx::parseCommandLine({"--console"}), std::runtime_error);
 }
 
-}  // namespace
+} // namespace

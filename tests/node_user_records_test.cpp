@@ -35,7 +35,7 @@ std::string nodeRecord(int32_t speed, int32_t user, int16_t logon, std::string_v
 
 struct NodeFileTest : ::testing::Test {
   void SetUp() override { door.mainConfig.channelCount = 4; }
-  std::string file(const std::string &name) { return machine.drive.readFile(name); }
+  std::string file(const std::string& name) { return machine.drive.readFile(name); }
 
   sim::SimMachine machine;
   Door door{machine.pc};
@@ -57,7 +57,7 @@ TEST_F(NodeFileTest, NodeFileIsFilledWithDefaultsUpToTheChannelCount) {
       {7 * kLength, 7, 7 * kLength},           // more: nothing written
       {6 * kLength + 30, 6, 6 * kLength + 30}, // enough whole records: the tail stays too
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const std::string before = patterned(c.existingBytes, static_cast<int>(c.existingBytes));
     machine.drive.writeFile("control.dat", before);
     const OpenedRecordFile nodes = openNodeFile(door);
@@ -105,7 +105,7 @@ TEST_F(NodeFileTest, NodeRecordOfTheChannelSetsTheCallerAndLocalMode) {
   std::string control = nodeRecord(2400, 1, 5, "261200") + nodeRecord(0, 11, 101, "9012  ") +
                         nodeRecord(9600, -7, -1, "26\x01\x02 ~") +
                         nodeRecord(38400, 33, 303, "261203") + nodeRecord(14400, 44, 404, "261204");
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     machine.drive.writeFile("control.dat", control);
     door.state = DoorState{};
     door.state.channel = c.channel;
@@ -130,7 +130,7 @@ struct UserFileTest : NodeFileTest {
     if (!machine.dos.isOpen(door.state.localConsole))
       door.state.localConsole = machine.dos.open("CONS:", pc::OpenMode::Output);
   }
-  static std::string user(int16_t page, const std::string &lastCall) {
+  static std::string user(int16_t page, const std::string& lastCall) {
     UserRecord record = decodeUserRecord(patterned(kUserRecordLength, page));
     record.pageLength = page;
     record.lastCallDate = lastCall;
@@ -141,7 +141,7 @@ struct UserFileTest : NodeFileTest {
     try {
       loadUserRecord(door);
       return false;
-    } catch (const pc::ProgramEnd &end) {
+    } catch (const pc::ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);
       return true;
     }
@@ -155,7 +155,7 @@ TEST_F(UserFileTest, RecordNumberMustLieWithinTheFile) {
     bool ends;
   };
   const Case cases[] = {{1, false}, {3, false}, {0, true}, {-1, true}, {4, true}, {1 << 30, true}};
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     door.state.userRecordNumber = c.recordNumber;
     door.user = UserRecord{};
     openConsole(); // an ending door closed it
@@ -211,7 +211,7 @@ TEST_F(UserFileTest, DailyResetStartsANewDayWhenTheDatesDiffer) {
       {"261223", "261223", -32768, 1, false, 32767}, // 16-bit signed arithmetic wraps
       {"261223", "361223", 45, -3, true, 45},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     UserRecord record = decodeUserRecord(patterned(kUserRecordLength, c.daily));
     record.lastCallDate = c.lastCall;
     record.dailyMinutes = c.daily;

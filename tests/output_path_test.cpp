@@ -29,11 +29,20 @@ TEST_F(OutputPathTest, WriteTextCutsColorCodesOut) {
   } cases[] = {
       {"", ""},
       {"plain", "plain"},
-      {"\x03" "1Hi", "Hi"},
+      {"\x03"
+       "1Hi",
+       "Hi"},
       {"ab\x03", "ab"},
-      {"ab\x03" "U", "ab"},
-      {"\x03\x03" "A", "A"},
-      {"a\x03" "1b\x03" "2c", "abc"},
+      {"ab\x03"
+       "U",
+       "ab"},
+      {"\x03\x03"
+       "A",
+       "A"},
+      {"a\x03"
+       "1b\x03"
+       "2c",
+       "abc"},
   };
   for (const auto& c : cases) {
     sim.machine.console.clear();
@@ -65,15 +74,18 @@ TEST_F(OutputPathTest, VisibleLengthCountsScreenColumns) {
     int16_t columns;
   } cases[] = {
       {"", 0},
-      {"\x03" "AHello", 5},
+      {"\x03"
+       "AHello",
+       5},
       {"\x1b[1;36mHi", 2},
-      {"\x1b[2JHi", 0},  // only an "m" ends an escape sequence
+      {"\x1b[2JHi", 0}, // only an "m" ends an escape sequence
       {"Hi\x05", 2},
       {"Hi\x03", 2},
       {"a\x1bxmb", 2},
       {"\r\n\b", 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(door::visibleLength(door, c.text), c.columns) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(door::visibleLength(door, c.text), c.columns) << c.text;
 }
 
 TEST_F(OutputPathTest, VisibleLengthKnowsNoEscapeBeforeStartUpSetsIt) {
@@ -81,4 +93,4 @@ TEST_F(OutputPathTest, VisibleLengthKnowsNoEscapeBeforeStartUpSetsIt) {
   EXPECT_EQ(door::visibleLength(door, "\x1b[1mHi"), 6);
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@
 namespace door {
 namespace {
 
-uint8_t byteAt(const std::string &record, std::size_t offset) {
+uint8_t byteAt(const std::string& record, std::size_t offset) {
   return static_cast<uint8_t>(record.at(offset));
 }
 
@@ -26,7 +26,7 @@ std::string patterned(std::size_t length) {
 }
 
 // The bytes that differ between two equal-length records.
-std::string changedOffsets(const std::string &before, const std::string &after) {
+std::string changedOffsets(const std::string& before, const std::string& after) {
   std::string offsets;
   for (std::size_t i = 0; i < before.size(); ++i)
     if (before[i] != after[i])

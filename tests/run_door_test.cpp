@@ -30,11 +30,12 @@ TEST_F(RunDoorTest, MissingConfigIsReportedLoggedAndEndsWithStatusZero) {
   EXPECT_EQ(sim.machine.plainScreen.bytes(),
             "An error occured while reading the config file. Either it isn't in your\r\n"
             "main VBBS directory, or it is in the wrong format.\r\n");
-  EXPECT_EQ(file("GM_DT10.err"),
-            std::string("12-23-2026    14:05:09\r\n"
-                        "An error occured while reading the config file. Either it isn't in your\r\n"
-                        "main VBBS directory, or it is in the wrong format.\r\n") +
-                kSeparator + "\r\n");
+  EXPECT_EQ(
+      file("GM_DT10.err"),
+      std::string("12-23-2026    14:05:09\r\n"
+                  "An error occured while reading the config file. Either it isn't in your\r\n"
+                  "main VBBS directory, or it is in the wrong format.\r\n") +
+          kSeparator + "\r\n");
   EXPECT_EQ(file("bbs.log"),
             "CH 0 14:05:09...There was an error with the config file. GM_DT10.CFG should be in "
             "your\r\n"
@@ -113,8 +114,8 @@ TEST_F(RunDoorTest, LogGoesToTheDataDirectory) {
 // A trap whose own writing fails goes on with what it can still do and still ends
 // with status 0; the failure is told on the plain screen, never trapped again.
 TEST_F(RunDoorTest, TrapThatCannotWriteItsFilesStillEnds) {
-  sim.machine.drive.makeDirectory("GM_DT10.err");  // an error file that cannot be opened
-  sim.door.state.dataDir = "\\NOWHERE\\";          // a log directory that does not exist
+  sim.machine.drive.makeDirectory("GM_DT10.err"); // an error file that cannot be opened
+  sim.door.state.dataDir = "\\NOWHERE\\";         // a log directory that does not exist
   EXPECT_EQ(sim.run(), 0);
   EXPECT_EQ(file("GM_DT10.TMP"), " 0\r\n");
   const std::string screen = sim.machine.plainScreen.bytes();
@@ -144,4 +145,4 @@ TEST_F(RunDoorTest, GarbageConfigNeverCrashes) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@ namespace {
 
 // Records accesses by offset and answers with a fixed value.
 class RecordingDevice : public pc::IoDevice {
-public:
+ public:
   uint8_t in(uint16_t offset) override {
     reads.push_back(offset);
     return 0x5A;
@@ -55,7 +55,7 @@ TEST(SerialIoBus, OverlappingClaimsAreRefused) {
 }
 
 class SerialPic : public ::testing::Test {
-protected:
+ protected:
   SerialPic() { io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic); }
   pc::IoBus io;
   pc::Pic8259 pic;

@@ -13,7 +13,7 @@ constexpr uint8_t kLine = 3;
 constexpr uint8_t kVector = pc::Pic8259::kVectorBase + kLine;
 
 class SerialCpu : public ::testing::Test {
-protected:
+ protected:
   SerialCpu() {
     io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
     io.out(pc::Pic8259::kMaskPort, 0x00);

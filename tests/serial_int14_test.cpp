@@ -11,7 +11,7 @@ namespace {
 using namespace pc::fossil;
 using namespace pc::ext14;
 
-pc::Registers callOn(sim::SimSerial &serial, uint8_t function, uint16_t portIndex, uint8_t al = 0) {
+pc::Registers callOn(sim::SimSerial& serial, uint8_t function, uint16_t portIndex, uint8_t al = 0) {
   pc::Registers regs;
   regs.setAh(function);
   regs.setAl(al);
@@ -21,7 +21,7 @@ pc::Registers callOn(sim::SimSerial &serial, uint8_t function, uint16_t portInde
 }
 
 class SerialFossil : public ::testing::Test {
-protected:
+ protected:
   pc::Registers call(uint8_t function, uint16_t portIndex, uint8_t al = 0) {
     return callOn(serial, function, portIndex, al);
   }
@@ -94,12 +94,12 @@ TEST_F(SerialFossil, PacedLineFeedsFossilOneByteACharacterTime) {
 }
 
 class SerialExtInt14 : public ::testing::Test {
-protected:
+ protected:
   pc::Registers call(uint8_t function, uint16_t portIndex) {
     return callOn(serial, function, portIndex);
   }
   sim::SimSerial serial{sim::Int14Driver::ExtInt14};
-  sim::CallerPeer &port9 = serial.extendedPort(9);
+  sim::CallerPeer& port9 = serial.extendedPort(9);
 };
 
 TEST_F(SerialExtInt14, InitialiseTakesTheFlowSetting) {

@@ -17,7 +17,7 @@ constexpr uint8_t kIrqBit = 1 << kIrq;
 // One UART on COM1's address with its controller, and no processor: requests stay
 // visible in the controller's IRR.
 class SerialUart : public ::testing::Test {
-protected:
+ protected:
   SerialUart() {
     io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
     io.attach(kBase, pc::Uart8250::kPortCount, uart);
@@ -71,7 +71,7 @@ TEST_F(SerialUart, ReceiveRequestNeedsBothIerBitZeroAndOut2) {
       {0, kMcrOut2, false},
       {kIerReceivedData, kMcrOut2, true},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "ier " << int(row.ier) << " mcr " << int(row.mcr));
     out(kInterruptEnable, 0);
     out(kModemControl, 0);

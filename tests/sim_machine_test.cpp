@@ -27,7 +27,7 @@ TEST(SimClockTest, AdvancesAcrossMidnightAndRollsTheDate) {
       {2000, 2, 28, 30, 0, 0, 0, 2000, 2, 29},
       {1995, 6, 14, 2 * 86400 + 30, 0, 0, 0, 1995, 6, 17},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     sim::SimClock clock;
     clock.setDate(row.year, row.month, row.day);
     clock.set(23, 59, 30, 50);

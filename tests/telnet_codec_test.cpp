@@ -28,7 +28,7 @@ TEST(TelnetCodec, StartOffersCharacterModeAndBinaryOnce) {
 }
 
 struct Negotiation {
-  const char *name;
+  const char* name;
   bool started;      // start() sent before the client's bytes
   std::string in;    // the client's bytes
   std::string reply; // what the door answers
@@ -37,7 +37,7 @@ struct Negotiation {
 class TelnetNegotiation : public testing::TestWithParam<Negotiation> {};
 
 TEST_P(TelnetNegotiation, Answers) {
-  const Negotiation &row = GetParam();
+  const Negotiation& row = GetParam();
   TelnetCodec codec;
   if (row.started) {
     codec.start();
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                     cmd(kDo, kEcho) + cmd(kDont, kEcho) + cmd(kDont, kEcho) + cmd(kWill, kSga) +
                         cmd(kWont, kSga) + cmd(kWont, kSga),
                     cmd(kWont, kEcho) + cmd(kDont, kSga)}),
-    [](const testing::TestParamInfo<Negotiation> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<Negotiation>& info) { return info.param.name; });
 
 struct Decoding {
-  const char *name;
+  const char* name;
   std::string in;
   std::string data;
 };
@@ -86,7 +86,7 @@ struct Decoding {
 class TelnetDecoding : public testing::TestWithParam<Decoding> {};
 
 TEST_P(TelnetDecoding, WholeAndSplitAtEveryByte) {
-  const Decoding &row = GetParam();
+  const Decoding& row = GetParam();
   {
     TelnetCodec codec;
     EXPECT_EQ(codec.decode(row.in), row.data) << "in one piece";
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         Decoding{"BrokenSubnegotiationEndsAtCommand",
                  "a" + kIac + "\xfa\x18xx" + cmd(kWill, kNaws) + "b", "ab"},
         Decoding{"CrThenIac", "\r" + kIac + kIac, "\r\xff"}),
-    [](const testing::TestParamInfo<Decoding> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<Decoding>& info) { return info.param.name; });
 
 TEST(TelnetCodec, BinaryClientKeepsLfAfterCr) {
   TelnetCodec codec;

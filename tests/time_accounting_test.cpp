@@ -24,7 +24,7 @@ TEST_F(TimeAccountingTest, SecondOfDayRoundsHalvesToEven) {
       {0, 0, 10, 49, 10},      {0, 0, 10, 51, 11},      {12, 0, 0, 99, 43201},
       {23, 59, 59, 49, 86399}, {23, 59, 59, 50, 86400}, {23, 59, 59, 51, 86400},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     machine.clock.set(c.hours, c.minutes, c.seconds, c.hundredths);
     EXPECT_EQ(secondOfDay(door), c.second) << int(c.hours) << ":" << int(c.minutes) << ":"
                                            << int(c.seconds) << "." << int(c.hundredths);
@@ -50,7 +50,7 @@ TEST(TimeDifferences, WrapAtMidnight) {
       {3, 23 * 60 + 55, 8}, {700, 700, 0}, {1440, 0, 1440}, {10, 23 * 60 + 50, 20},
       {0, 1440, 0},         {1, 1440, 1},  {1439, 0, 1439},
   };
-  for (const MinuteCase &c : minutes)
+  for (const MinuteCase& c : minutes)
     EXPECT_EQ(minuteDiff(c.now, c.start), c.diff) << c.start << " -> " << c.now;
 
   struct SecondCase {
@@ -59,7 +59,7 @@ TEST(TimeDifferences, WrapAtMidnight) {
   const SecondCase seconds[] = {
       {5, 86395, 10}, {0, 86400, 0}, {1, 86400, 1}, {100, 40, 60}, {86400, 0, 86400}, {7, 7, 0},
   };
-  for (const SecondCase &c : seconds)
+  for (const SecondCase& c : seconds)
     EXPECT_EQ(secondDiff(c.now, c.start), c.diff) << c.start << " -> " << c.now;
 }
 
@@ -76,7 +76,7 @@ TEST_F(TimeAccountingTest, MinutesLeftFromAllowanceLogonAndCredit) {
       {10, 0, 10 * 60, 32767, 1, -32768}, // 16-bit signed arithmetic wraps
       {10, 0, 10 * 60, -5, 0, -5},        // a negative allowance is taken as it is
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     machine.clock.set(c.hours, c.minutes);
     door.state.logonMinute = c.logonMinute;
     door.state.minutesAvailable = c.available;

@@ -26,7 +26,7 @@ std::string pattern(size_t length) {
 }
 
 class UartDriverTest : public ::testing::Test {
-protected:
+ protected:
   uint8_t reg(uint16_t base, uint16_t offset) { return serial.io.in(base + offset); }
   void setReg(uint16_t base, uint16_t offset, uint8_t value) {
     serial.io.out(base + offset, value);
@@ -50,7 +50,7 @@ protected:
   }
 
   sim::SimSerial serial;
-  sim::CallerPeer &caller = serial.com(2);
+  sim::CallerPeer& caller = serial.com(2);
   UartDriver driver{serial.cpu, serial.io};
 };
 
@@ -104,7 +104,7 @@ TEST_F(UartDriverTest, InterruptLineGivesVectorAndMask) {
       {4, kCom1, 0x0C, 0xEF},
       {8, kCom2, 0x10, 0xFF}, // no line of the first controller: nothing unmasked
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.irq);
     sim::SimSerial fresh;
     UartDriver uart{fresh.cpu, fresh.io};
@@ -187,7 +187,7 @@ TEST_F(UartDriverTest, DtrAndRtsBitsChangeAlone) {
       {false, 0, kMcrDtr | kMcrOut1 | kMcrOut2},
       {false, 2, kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2},
   };
-  for (const Row &row : rows) {
+  for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << (row.dtr ? "DTR " : "RTS ") << row.value);
     if (row.dtr)
       driver.setDtrBit(row.value);
@@ -220,7 +220,7 @@ TEST_F(UartDriverTest, SendBytesWaitsForCtsWithFlowOnOrSlow) {
     sim::SimSerial fresh;
     UartDriver uart{fresh.cpu, fresh.io};
     uart.install(2, kCom2, 3, flowMode);
-    sim::CallerPeer &peer = fresh.com(2);
+    sim::CallerPeer& peer = fresh.com(2);
     peer.setCts(false);
     peer.raiseCtsAfterPolls(5);
     uart.sendBytes("ok");
@@ -240,7 +240,7 @@ TEST_F(UartDriverTest, SendBytesGivesUpWhenTheCarrierDrops) {
 
 // Counts every access, so a test can tell that nothing touched the port.
 class AccessCounter : public pc::IoDevice {
-public:
+ public:
   uint8_t in(uint16_t) override {
     ++accesses;
     return 0;

@@ -5,7 +5,7 @@
 
 namespace door {
 
-void chatLoop(Door &door) {
+void chatLoop(Door& door) {
   for (;;) {
     if (byteWaiting(door) != 0) {
       const auto byte = static_cast<uint8_t>(readPortByte(door));

@@ -4,6 +4,6 @@
 namespace door {
 
 // Draws the name line, the divider, the banner line and the clear hint.
-void drawChatScreen(Door &door);
+void drawChatScreen(Door& door);
 
 } // namespace door

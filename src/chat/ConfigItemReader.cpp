@@ -13,7 +13,7 @@ constexpr int kCarriageReturn = 13;
 constexpr int kQuote = '"';
 constexpr int kComma = ',';
 
-std::string trimSpaces(const std::string &text) {
+std::string trimSpaces(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos)
     return {};

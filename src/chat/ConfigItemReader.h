@@ -8,13 +8,13 @@ namespace door {
 // Reads comma- or line-separated items from an open text file, as BASIC's INPUT #
 // statement does. Starting an item with no bytes left fails with 62.
 class ConfigItemReader {
-public:
-  ConfigItemReader(pc::Dos &dos, pc::FileNumber file) : dos_(dos), file_(file) {}
+ public:
+  ConfigItemReader(pc::Dos& dos, pc::FileNumber file) : dos_(dos), file_(file) {}
 
   // One item, with leading and trailing spaces removed.
   std::string readItem();
 
-private:
+ private:
   static constexpr int kEnd = -1;
 
   int peek();
@@ -24,7 +24,7 @@ private:
   std::string readPlain();
   void skipPastDelimiter();
 
-  pc::Dos &dos_;
+  pc::Dos& dos_;
   pc::FileNumber file_;
   int lookahead_ = kEnd;
   bool haveLookahead_ = false;

@@ -14,9 +14,9 @@ namespace door {
 // Everything one run of the door holds, on the emulated PC it runs on. Each part
 // belongs to one subsystem; a test builds a whole door on a fresh PC.
 struct Door {
-  explicit Door(pc::Pc &machine) : pc(machine) {}
+  explicit Door(pc::Pc& machine) : pc(machine) {}
 
-  pc::Pc &pc;
+  pc::Pc& pc;
   DoorState state;
   MainConfig mainConfig;
   UserRecord user;

@@ -12,8 +12,8 @@ namespace {
 constexpr std::string_view kMinutesFile = "GM_DT10.TMP";
 constexpr std::string_view kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
 
-void writeMinutesRecord(Door &door) {
-  pc::Dos &dos = door.pc.dos;
+void writeMinutesRecord(Door& door) {
+  pc::Dos& dos = door.pc.dos;
   const pc::FileNumber file = dos.open(kMinutesFile, pc::OpenMode::Output);
   dos.write(file, " " + decimalDigits(door.state.chatMinutes) + "\r\n");
   dos.close(file);
@@ -21,8 +21,8 @@ void writeMinutesRecord(Door &door) {
 
 } // namespace
 
-void exitDoor(Door &door) {
-  DoorState &state = door.state;
+void exitDoor(Door& door) {
+  DoorState& state = door.state;
   state.chatMinutes = minuteDiff(minuteOfDay(door), state.chatStartMinute);
   state.creditMinutes = static_cast<int16_t>(state.creditMinutes + state.chatMinutes);
   writeMinutesRecord(door);

@@ -7,7 +7,7 @@
 
 namespace door {
 
-EchoOutcome handleCallerByte(Door &door, uint8_t byte);
-EchoOutcome handleOperatorKey(Door &door, const std::string &key);
+EchoOutcome handleCallerByte(Door& door, uint8_t byte);
+EchoOutcome handleOperatorKey(Door& door, const std::string& key);
 
 } // namespace door

@@ -4,6 +4,6 @@
 namespace door {
 
 // Reads the twelve items of GM_DT10.cfg into door.chatConfig.
-void readChatConfig(Door &door);
+void readChatConfig(Door& door);
 
 } // namespace door

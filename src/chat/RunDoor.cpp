@@ -14,14 +14,14 @@ namespace door {
 
 namespace {
 
-void startPane(ChatPane &pane) {
+void startPane(ChatPane& pane) {
   pane.cycleStep = 1;
   pane.row = 2;
   pane.column = pane.firstColumn;
   pane.wordBuffer.clear();
 }
 
-void runDoorSteps(Door &door) {
+void runDoorSteps(Door& door) {
   door.operatorPane.lowerHalfPending = true;
   door.callerPane.lowerHalfPending = true;
   door.state.chatStartMinute = minuteOfDay(door);
@@ -40,10 +40,10 @@ void runDoorSteps(Door &door) {
 
 } // namespace
 
-void runDoor(Door &door) {
+void runDoor(Door& door) {
   try {
     runDoorSteps(door);
-  } catch (const pc::DosError &failure) {
+  } catch (const pc::DosError& failure) {
     trapFailure(door, failure.number());
   }
 }

@@ -5,6 +5,6 @@ namespace door {
 
 // The program: sets everything up in its fixed order, runs the chat and ends through
 // exitDoor. It never returns normally: the end of the program is pc::ProgramEnd.
-void runDoor(Door &door);
+void runDoor(Door& door);
 
 } // namespace door

@@ -14,7 +14,7 @@ ChannelRecord decodeChannelRecord(std::string_view record) {
   return channel;
 }
 
-std::string encodeChannelRecord(const ChannelRecord &channel) {
+std::string encodeChannelRecord(const ChannelRecord& channel) {
   std::string record = recordImage(channel.record, kChannelRecordLength);
   writeInt16(record, kFlowModeOffset, channel.flowMode);
   writeInt16(record, kPortNumberOffset, channel.portNumber);

@@ -26,6 +26,6 @@ struct ChannelRecord {
 // Missing bytes of a short record read as zero.
 ChannelRecord decodeChannelRecord(std::string_view record);
 // The record with the four fields written back (other bytes unchanged).
-std::string encodeChannelRecord(const ChannelRecord &channel);
+std::string encodeChannelRecord(const ChannelRecord& channel);
 
 } // namespace door

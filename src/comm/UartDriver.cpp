@@ -5,7 +5,7 @@
 
 namespace door {
 
-UartDriver::UartDriver(pc::Cpu &cpu, pc::IoBus &io)
+UartDriver::UartDriver(pc::Cpu& cpu, pc::IoBus& io)
     : cpu_(cpu), io_(io), handlerAddress_(cpu.registerHandler([this] { receiveInterrupt(); })) {}
 
 // A vector still pointing here then holds no handler, and the Cpu only acknowledges it.

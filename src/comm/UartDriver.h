@@ -16,7 +16,7 @@ namespace door {
 // The handler writes only writeIndex and its slot; the door's thread writes only
 // readIndex, and compares and moves the indexes with interrupts disabled.
 class UartDriver {
-public:
+ public:
   static constexpr uint16_t kRingSlots = 1152;
 
   // UART registers, as offsets from the base address, and their bits (8250 data sheet).
@@ -43,10 +43,10 @@ public:
   static constexpr uint8_t kPicEndOfInterrupt = 0x20;
   static constexpr uint8_t kPicVectorBase = 8;
 
-  UartDriver(pc::Cpu &cpu, pc::IoBus &io);
+  UartDriver(pc::Cpu& cpu, pc::IoBus& io);
   ~UartDriver();
-  UartDriver(const UartDriver &) = delete;
-  UartDriver &operator=(const UartDriver &) = delete;
+  UartDriver(const UartDriver&) = delete;
+  UartDriver& operator=(const UartDriver&) = delete;
 
   void install(int16_t portNumber, int16_t baseAddress, int16_t irq, int16_t flowMode);
   void remove();
@@ -69,7 +69,7 @@ public:
   pc::FarPointer savedVector() const { return savedVector_; }
   pc::FarPointer handlerAddress() const { return handlerAddress_; }
 
-private:
+ private:
   void receiveInterrupt();
   static uint16_t nextSlot(uint16_t slot);
   uint16_t reg(uint16_t offset) const;
@@ -79,8 +79,8 @@ private:
   bool waitForTransmitter();
   bool waitForCts();
 
-  pc::Cpu &cpu_;
-  pc::IoBus &io_;
+  pc::Cpu& cpu_;
+  pc::IoBus& io_;
   pc::FarPointer handlerAddress_;
 
   int16_t portNumber_ = 2;

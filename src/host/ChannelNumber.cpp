@@ -24,7 +24,7 @@ struct NumberText {
   std::string_view fraction;
 };
 
-std::string_view takeDigits(std::string_view &rest) {
+std::string_view takeDigits(std::string_view& rest) {
   std::size_t count = 0;
   while (count < rest.size() && isDigit(rest[count]))
     ++count;

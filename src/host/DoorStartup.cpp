@@ -26,20 +26,20 @@ constexpr int16_t kHostColorCodesMode = 3;
 constexpr int16_t kAnsiMode = 2;
 
 // Outside 0..64 the door was not started by the host for a channel: it ends silently.
-void takeChannelNumber(Door &door) {
+void takeChannelNumber(Door& door) {
   door.state.channel = readChannelNumber(door.pc.dos.commandTail());
   if (door.state.channel < 0 || door.state.channel > kHighestChannel)
     door.pc.dos.terminate(0);
 }
 
 // Only spaces are trailing padding; any other byte stays part of the directory text.
-std::string directoryText(const std::string &field) {
+std::string directoryText(const std::string& field) {
   const std::size_t end = field.find_last_not_of(' ');
   return field.substr(0, end == std::string::npos ? 0 : end + 1) + "\\";
 }
 
-void readHostPaths(Door &door) {
-  pc::Dos &dos = door.pc.dos;
+void readHostPaths(Door& door) {
+  pc::Dos& dos = door.pc.dos;
   const pc::FileNumber file =
       dos.open(kHostPathsFile, pc::OpenMode::Random, pc::Share::Shared, kHostPathsRecordLength);
   if (dos.length(file) != 0) {
@@ -51,13 +51,13 @@ void readHostPaths(Door &door) {
 }
 
 // The corrections live in memory only; MAIN.CFG is never written.
-void readMainConfig(Door &door) {
-  pc::Dos &dos = door.pc.dos;
+void readMainConfig(Door& door) {
+  pc::Dos& dos = door.pc.dos;
   const pc::FileNumber file =
       dos.open(kMainConfigFile, pc::OpenMode::Random, pc::Share::Shared, kMainConfigRecordLength);
   door.mainConfig = decodeMainConfig(dos.getRecord(file, 1));
   dos.close(file);
-  MainConfig &config = door.mainConfig;
+  MainConfig& config = door.mainConfig;
   door.state.portKind = portKindFrom(config.portKind);
   if (config.channelCount < 1 || config.channelCount > kHighestChannel)
     config.channelCount = kFallbackChannelCount;
@@ -65,13 +65,13 @@ void readMainConfig(Door &door) {
     config.idleLimit = kLowestIdleLimitSeconds;
 }
 
-void openLocalConsole(Door &door) {
+void openLocalConsole(Door& door) {
   door.state.localConsole = door.pc.dos.open(kConsoleDevice, pc::OpenMode::Output);
 }
 
 // From the first read of the user record; the daily reset reads it again later.
-void takeTerminalSettings(Door &door) {
-  DoorState &state = door.state;
+void takeTerminalSettings(Door& door) {
+  DoorState& state = door.state;
   state.graphicsMode = door.user.graphicsMode;
   if (state.localMode && state.graphicsMode == kHostColorCodesMode)
     state.graphicsMode = kAnsiMode;
@@ -81,7 +81,7 @@ void takeTerminalSettings(Door &door) {
 }
 
 // Until now they are empty, so output made before this step carries no line ends.
-void setLineEndStrings(Door &door) {
+void setLineEndStrings(Door& door) {
   door.state.crText = "\r";
   door.state.lfText = "\n";
   door.state.escText = "\x1b";
@@ -89,7 +89,7 @@ void setLineEndStrings(Door &door) {
 
 } // namespace
 
-void doorStartup(Door &door) {
+void doorStartup(Door& door) {
   takeChannelNumber(door);
   readHostPaths(door);
   readMainConfig(door);

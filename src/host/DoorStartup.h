@@ -4,6 +4,6 @@
 namespace door {
 
 // Turns the command tail and the host's files into the door-wide state.
-void doorStartup(Door &door);
+void doorStartup(Door& door);
 
 } // namespace door

@@ -12,7 +12,7 @@ HostPaths decodeHostPaths(std::string_view record) {
   return paths;
 }
 
-std::string encodeHostPaths(const HostPaths &paths) {
+std::string encodeHostPaths(const HostPaths& paths) {
   std::string record = recordImage(paths.record, kHostPathsRecordLength);
   writeText(record, kDataDirOffset, kPathFieldWidth, paths.dataDirField);
   writeText(record, kControlDirOffset, kPathFieldWidth, paths.controlDirField);

@@ -24,6 +24,6 @@ struct HostPaths {
 HostPaths decodeHostPaths(std::string_view record);
 // The record with the two fields written back (cut or space-padded to 40 bytes); the other
 // bytes are those of `record`: spaces for a HostPaths built from scratch.
-std::string encodeHostPaths(const HostPaths &paths);
+std::string encodeHostPaths(const HostPaths& paths);
 
 } // namespace door

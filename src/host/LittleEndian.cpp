@@ -4,7 +4,7 @@ namespace door {
 
 namespace {
 
-void reserveUpTo(std::string &bytes, std::size_t end) {
+void reserveUpTo(std::string& bytes, std::size_t end) {
   if (bytes.size() < end)
     bytes.resize(end, '\0');
 }
@@ -16,7 +16,7 @@ uint32_t readUnsigned(std::string_view bytes, std::size_t offset, std::size_t wi
   return value;
 }
 
-void writeUnsigned(std::string &bytes, std::size_t offset, std::size_t width, uint32_t value) {
+void writeUnsigned(std::string& bytes, std::size_t offset, std::size_t width, uint32_t value) {
   reserveUpTo(bytes, offset + width);
   for (std::size_t i = 0; i < width; ++i) {
     bytes[offset + i] = static_cast<char>(value & 0xFFu);
@@ -46,19 +46,19 @@ std::string readText(std::string_view bytes, std::size_t offset, std::size_t wid
   return text;
 }
 
-void writeByte(std::string &bytes, std::size_t offset, uint8_t value) {
+void writeByte(std::string& bytes, std::size_t offset, uint8_t value) {
   writeUnsigned(bytes, offset, 1, value);
 }
 
-void writeInt16(std::string &bytes, std::size_t offset, int16_t value) {
+void writeInt16(std::string& bytes, std::size_t offset, int16_t value) {
   writeUnsigned(bytes, offset, 2, static_cast<uint16_t>(value));
 }
 
-void writeInt32(std::string &bytes, std::size_t offset, int32_t value) {
+void writeInt32(std::string& bytes, std::size_t offset, int32_t value) {
   writeUnsigned(bytes, offset, 4, static_cast<uint32_t>(value));
 }
 
-void writeText(std::string &bytes, std::size_t offset, std::size_t width, std::string_view text) {
+void writeText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text) {
   reserveUpTo(bytes, offset + width);
   for (std::size_t i = 0; i < width; ++i)
     bytes[offset + i] = i < text.size() ? text[i] : ' ';

@@ -17,11 +17,11 @@ int32_t readInt32(std::string_view bytes, std::size_t offset);
 // The `width` bytes at `offset`, exactly as stored.
 std::string readText(std::string_view bytes, std::size_t offset, std::size_t width);
 
-void writeByte(std::string &bytes, std::size_t offset, uint8_t value);
-void writeInt16(std::string &bytes, std::size_t offset, int16_t value);
-void writeInt32(std::string &bytes, std::size_t offset, int32_t value);
+void writeByte(std::string& bytes, std::size_t offset, uint8_t value);
+void writeInt16(std::string& bytes, std::size_t offset, int16_t value);
+void writeInt32(std::string& bytes, std::size_t offset, int32_t value);
 // Exactly `width` bytes: the text cut to the width or padded with spaces.
-void writeText(std::string &bytes, std::size_t offset, std::size_t width, std::string_view text);
+void writeText(std::string& bytes, std::size_t offset, std::size_t width, std::string_view text);
 
 // The record image of exactly `length` bytes: cut, or padded with zero bytes as a short
 // read of a record file would be.

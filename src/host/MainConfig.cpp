@@ -15,7 +15,7 @@ MainConfig decodeMainConfig(std::string_view record) {
   return config;
 }
 
-std::string encodeMainConfig(const MainConfig &config) {
+std::string encodeMainConfig(const MainConfig& config) {
   std::string record = recordImage(config.record, kMainConfigRecordLength);
   writeText(record, kSysopNameOffset, kSysopNameWidth, config.sysopName);
   writeInt32(record, kIdleLimitOffset, config.idleLimit);

@@ -29,6 +29,6 @@ struct MainConfig {
 // Missing bytes of a short record read as zero.
 MainConfig decodeMainConfig(std::string_view record);
 // The record with the fields written back at their offsets (other bytes unchanged).
-std::string encodeMainConfig(const MainConfig &config);
+std::string encodeMainConfig(const MainConfig& config);
 
 } // namespace door

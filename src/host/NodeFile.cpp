@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kNodeFileName = "control.dat";
 
-void fillWithDefaultRecords(Door &door, const OpenedRecordFile &nodes) {
+void fillWithDefaultRecords(Door& door, const OpenedRecordFile& nodes) {
   const int32_t wanted = door.mainConfig.channelCount + 1;
   if (nodes.recordCount >= wanted)
     return;
@@ -21,14 +21,14 @@ void fillWithDefaultRecords(Door &door, const OpenedRecordFile &nodes) {
 
 // Channel 0 opens no line, so whatever speed its record shows, the door must not take an
 // unopened line for the caller's: the local console stays the only screen.
-bool isLocalCall(const Door &door, const NodeRecord &node) {
+bool isLocalCall(const Door& door, const NodeRecord& node) {
   return door.state.channel == 0 || node.connectSpeed == 0;
 }
 
 } // namespace
 
-OpenedRecordFile openNodeFile(Door &door) {
-  pc::Dos &dos = door.pc.dos;
+OpenedRecordFile openNodeFile(Door& door) {
+  pc::Dos& dos = door.pc.dos;
   OpenedRecordFile nodes;
   nodes.file = dos.open(door.state.controlDir + std::string(kNodeFileName), pc::OpenMode::Random,
                         pc::Share::Shared, kNodeRecordLength);
@@ -37,9 +37,9 @@ OpenedRecordFile openNodeFile(Door &door) {
   return nodes;
 }
 
-void loadNodeRecord(Door &door) {
+void loadNodeRecord(Door& door) {
   const OpenedRecordFile nodes = openNodeFile(door);
-  DoorState &state = door.state;
+  DoorState& state = door.state;
   const NodeRecord node = decodeNodeRecord(door.pc.dos.getRecord(nodes.file, state.channel + 1));
   door.pc.dos.close(nodes.file);
   state.userRecordNumber = node.userRecordNumber;

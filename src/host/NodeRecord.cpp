@@ -14,7 +14,7 @@ NodeRecord decodeNodeRecord(std::string_view record) {
   return node;
 }
 
-std::string encodeNodeRecord(const NodeRecord &node) {
+std::string encodeNodeRecord(const NodeRecord& node) {
   std::string record = recordImage(node.record, kNodeRecordLength);
   writeInt32(record, kConnectSpeedOffset, node.connectSpeed);
   writeInt32(record, kNodeUserRecordNumberOffset, node.userRecordNumber);

@@ -32,7 +32,7 @@ struct NodeRecord {
 // Missing bytes of a short record read as zero.
 NodeRecord decodeNodeRecord(std::string_view record);
 // The record with the four fields written back (other bytes unchanged).
-std::string encodeNodeRecord(const NodeRecord &node);
+std::string encodeNodeRecord(const NodeRecord& node);
 // The record written for a channel the file does not hold yet.
 std::string defaultNodeRecord();
 

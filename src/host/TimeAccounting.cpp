@@ -6,7 +6,7 @@
 
 namespace door {
 
-int32_t secondOfDay(Door &door) {
+int32_t secondOfDay(Door& door) {
   const pc::TimeOfDay time = door.pc.dos.timeOfDay();
   int32_t seconds = (time.hours * 60 + time.minutes) * 60 + time.seconds;
   // Round to the nearest second, halves to the even one.
@@ -15,7 +15,7 @@ int32_t secondOfDay(Door &door) {
   return seconds;
 }
 
-int16_t minuteOfDay(Door &door) { return static_cast<int16_t>(secondOfDay(door) / 60); }
+int16_t minuteOfDay(Door& door) { return static_cast<int16_t>(secondOfDay(door) / 60); }
 
 int16_t minuteDiff(int16_t now, int16_t start) {
   if (now >= start)
@@ -29,15 +29,15 @@ int32_t secondDiff(int32_t now, int32_t start) {
   return kSecondsPerDay - start + now;
 }
 
-void updateMinutesLeft(Door &door) {
-  DoorState &state = door.state;
+void updateMinutesLeft(Door& door) {
+  DoorState& state = door.state;
   const int16_t sinceLogon = minuteDiff(minuteOfDay(door), state.logonMinute);
   state.minutesLeft =
       static_cast<int16_t>(state.minutesAvailable - sinceLogon + state.creditMinutes);
 }
 
-void checkTimeAndCarrier(Door &door, int16_t &keySlot) {
-  DoorState &state = door.state;
+void checkTimeAndCarrier(Door& door, int16_t& keySlot) {
+  DoorState& state = door.state;
   state.pageLineCount = 0;
   keySlot = kNoKey;
   updateMinutesLeft(door);

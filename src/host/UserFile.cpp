@@ -18,8 +18,8 @@ bool isUserRecordNumberValid(int32_t recordNumber, int32_t recordCount) {
 }
 
 // Starts the new day's count in memory and writes just that field back in place.
-void resetMinutesUsedToday(Door &door, pc::FileNumber file) {
-  UserRecord &user = door.user;
+void resetMinutesUsedToday(Door& door, pc::FileNumber file) {
+  UserRecord& user = door.user;
   user.minutesUsedToday = 0;
   writeInt16(user.record, kMinutesUsedTodayOffset, 0);
   door.pc.dos.putRecordBytes(file, door.state.userRecordNumber, kMinutesUsedTodayOffset,
@@ -28,8 +28,8 @@ void resetMinutesUsedToday(Door &door, pc::FileNumber file) {
 
 } // namespace
 
-OpenedRecordFile openUserFile(Door &door) {
-  pc::Dos &dos = door.pc.dos;
+OpenedRecordFile openUserFile(Door& door) {
+  pc::Dos& dos = door.pc.dos;
   OpenedRecordFile users;
   users.file = dos.open(door.state.dataDir + std::string(kUserFileName), pc::OpenMode::Random,
                         pc::Share::Shared, kUserRecordLength);
@@ -37,7 +37,7 @@ OpenedRecordFile openUserFile(Door &door) {
   return users;
 }
 
-void loadUserRecord(Door &door) {
+void loadUserRecord(Door& door) {
   const OpenedRecordFile users = openUserFile(door);
   const int32_t recordNumber = door.state.userRecordNumber;
   if (!isUserRecordNumberValid(recordNumber, users.recordCount)) {
@@ -48,9 +48,9 @@ void loadUserRecord(Door &door) {
   door.pc.dos.close(users.file);
 }
 
-void applyDailyReset(Door &door, const std::function<void()> &afterRead) {
-  pc::Dos &dos = door.pc.dos;
-  DoorState &state = door.state;
+void applyDailyReset(Door& door, const std::function<void()>& afterRead) {
+  pc::Dos& dos = door.pc.dos;
+  DoorState& state = door.state;
   const OpenedRecordFile users = openUserFile(door);
   dos.lockRecord(users.file, state.userRecordNumber);
   door.user = decodeUserRecord(dos.getRecord(users.file, state.userRecordNumber));

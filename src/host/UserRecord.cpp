@@ -17,7 +17,7 @@ UserRecord decodeUserRecord(std::string_view record) {
   return user;
 }
 
-std::string encodeUserRecord(const UserRecord &user) {
+std::string encodeUserRecord(const UserRecord& user) {
   std::string record = recordImage(user.record, kUserRecordLength);
   writeText(record, kUserNameOffset, kUserNameWidth, user.userName);
   writeInt16(record, kPageLengthOffset, user.pageLength);

@@ -35,6 +35,6 @@ struct UserRecord {
 // Missing bytes of a short record read as zero.
 UserRecord decodeUserRecord(std::string_view record);
 // The record with the fields written back at their offsets (other bytes unchanged).
-std::string encodeUserRecord(const UserRecord &user);
+std::string encodeUserRecord(const UserRecord& user);
 
 } // namespace door

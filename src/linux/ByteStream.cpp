@@ -35,7 +35,7 @@ ByteStream::Descriptor ByteStream::prepare(int fd) {
   return descriptor;
 }
 
-void ByteStream::restore(const Descriptor &descriptor) const {
+void ByteStream::restore(const Descriptor& descriptor) const {
   if (descriptor.savedFlags >= 0) {
     fcntl(descriptor.fd, F_SETFL, descriptor.savedFlags);
   }
@@ -74,7 +74,7 @@ void ByteStream::queue(std::string_view bytes) {
   }
 }
 
-long ByteStream::writeOnce(const char *bytes, std::size_t count) {
+long ByteStream::writeOnce(const char* bytes, std::size_t count) {
   if (writer.socket) {
     // MSG_NOSIGNAL: a gone peer is an EPIPE here, not a SIGPIPE for the whole door.
     return send(writeFd, bytes, count, MSG_NOSIGNAL);

@@ -12,7 +12,7 @@ namespace lnx {
 // left an out buffer of kOutLimitBytes unread: a peer that takes nothing for that long
 // is a dead carrier, and holding more would only grow memory.
 class ByteStream {
-public:
+ public:
   static constexpr std::size_t kOutLimitBytes = std::size_t{1} << 20;
   static constexpr std::size_t kReadChunkBytes = 4096;
   static constexpr int kCloseDrainMs = 2000;
@@ -23,8 +23,8 @@ public:
   ByteStream(int readFd, int writeFd, Ownership ownership,
              EndOfFile endOfFile = EndOfFile::EndsStream);
   ~ByteStream();
-  ByteStream(const ByteStream &) = delete;
-  ByteStream &operator=(const ByteStream &) = delete;
+  ByteStream(const ByteStream&) = delete;
+  ByteStream& operator=(const ByteStream&) = delete;
 
   // One read of what the descriptor holds now; empty when nothing arrived or it ended.
   std::string readSome();
@@ -46,15 +46,15 @@ public:
   void drain(int timeoutMs);
   int readDescriptor() const { return isOpen ? readFd : -1; }
 
-private:
+ private:
   struct Descriptor {
     int fd = -1;
     int savedFlags = -1;
     bool socket = false;
   };
   static Descriptor prepare(int fd);
-  void restore(const Descriptor &descriptor) const;
-  long writeOnce(const char *bytes, std::size_t count);
+  void restore(const Descriptor& descriptor) const;
+  long writeOnce(const char* bytes, std::size_t count);
 
   int readFd;
   int writeFd;

@@ -25,4 +25,4 @@ std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
   return openLine(parseLineSetting(setting.line), hooks);
 }
 
-}  // namespace lnx
+} // namespace lnx

@@ -9,4 +9,4 @@ namespace lnx {
 
 std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting);
 
-}  // namespace lnx
+} // namespace lnx

@@ -50,7 +50,7 @@ void ConsoleScreen::writePlain(std::string_view bytes) {
   }
 }
 
-const ScreenCell &ConsoleScreen::cell(int row, int column) const {
+const ScreenCell& ConsoleScreen::cell(int row, int column) const {
   row = std::clamp(row, 1, kRows);
   column = std::clamp(column, 1, kColumns);
   return cells_[(row - 1) * kColumns + (column - 1)];
@@ -209,7 +209,7 @@ void ConsoleScreen::csi(uint8_t byte) {
     return;
   }
   if (byte >= '0' && byte <= '9') {
-    int &value = params_[paramCount_ - 1];
+    int& value = params_[paramCount_ - 1];
     value = std::min(kMaxParamValue, value * 10 + (byte - '0'));
   } else if (byte == ';') {
     if (paramCount_ < kMaxParams) {
@@ -368,7 +368,7 @@ void ConsoleScreen::selectGraphicRendition() {
 // A PC wraps as soon as a character lands in column 80, and scrolls when that
 // happens on the last row.
 void ConsoleScreen::put(uint8_t byte, bool keepAttribute) {
-  ScreenCell &target = cells_[(row_ - 1) * kColumns + (column_ - 1)];
+  ScreenCell& target = cells_[(row_ - 1) * kColumns + (column_ - 1)];
   target.character = byte;
   if (!keepAttribute) {
     target.attribute = attribute();

@@ -12,11 +12,11 @@ namespace lnx {
 struct ScreenCell {
   uint8_t character = ' ';
   uint8_t attribute = 0x07; // PC text attribute: blink, background, bright, foreground
-  bool operator==(const ScreenCell &) const = default;
+  bool operator==(const ScreenCell&) const = default;
 };
 
 class ConsoleScreen {
-public:
+ public:
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
   static constexpr uint8_t kDefaultAttribute = 0x07; // light grey on black
@@ -32,14 +32,14 @@ public:
   void writePlain(std::string_view bytes);
 
   // Rows and columns count from 1.
-  const ScreenCell &cell(int row, int column) const;
+  const ScreenCell& cell(int row, int column) const;
   std::string rowText(int row) const; // the row's 80 bytes
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   uint8_t attribute() const;
   uint32_t bellCount() const { return bells_; }
 
-private:
+ private:
   enum class State {
     Ground,
     Escape,

@@ -48,7 +48,7 @@ constexpr std::array<char32_t, 128> kHighHalf = {
 using ReverseEntry = std::pair<char32_t, uint8_t>;
 
 // The non-ASCII characters sorted by code point, for the way back.
-const std::array<ReverseEntry, 160> &reverseTable() {
+const std::array<ReverseEntry, 160>& reverseTable() {
   static const std::array<ReverseEntry, 160> table = [] {
     std::array<ReverseEntry, 160> entries{};
     size_t n = 0;
@@ -87,7 +87,7 @@ std::optional<uint8_t> unicodeToCp437(char32_t c) {
   if (c < 0x80) {
     return static_cast<uint8_t>(c); // ASCII, its controls included
   }
-  const auto &table = reverseTable();
+  const auto& table = reverseTable();
   auto it = std::lower_bound(table.begin(), table.end(), ReverseEntry{c, 0});
   if (it == table.end() || it->first != c) {
     return std::nullopt;

@@ -28,4 +28,4 @@ class HangUpOnSignalLine : public pc::Line {
   bool hungUp_ = false;
 };
 
-}  // namespace lnx
+} // namespace lnx

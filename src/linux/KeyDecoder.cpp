@@ -210,7 +210,7 @@ void KeyDecoder::finishSequence(uint8_t final) {
   }
   if (csi && final == '~') {
     auto number = leadingNumber(sequence_);
-    for (const NumberKey &key : kNumberKeys) {
+    for (const NumberKey& key : kNumberKeys) {
       if (number && key.number == *number) {
         extended(key.scanCode);
         return;
@@ -218,7 +218,7 @@ void KeyDecoder::finishSequence(uint8_t final) {
     }
     return;
   }
-  for (const FinalKey &key : kFinalKeys) {
+  for (const FinalKey& key : kFinalKeys) {
     if (key.final == static_cast<char>(final)) {
       extended(key.scanCode);
       return;

@@ -34,7 +34,7 @@ inline constexpr uint8_t kScanF12 = 134;
 // ESC alone gives 27 once kEscapeTimeoutMs pass without a continuation; a key
 // sequence the table does not know is dropped whole.
 class KeyDecoder {
-public:
+ public:
   static constexpr uint64_t kEscapeTimeoutMs = 40;
 
   void feed(std::string_view bytes, uint64_t nowMs);
@@ -46,7 +46,7 @@ public:
   bool hasKey() const { return !keys_.empty(); }
   std::string takeKey(); // empty when there is none
 
-private:
+ private:
   enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Discard };
 
   void feedByte(uint8_t byte);

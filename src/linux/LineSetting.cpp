@@ -73,8 +73,8 @@ void parseKind(std::string_view text, std::string_view kind, LineSetting& settin
   bool hasArgument = colon != std::string_view::npos;
   if (name == "telnet-listen" || name == "tcp-listen" || name == "tcp-connect") {
     setting.kind = name == "telnet-listen" ? LineKind::TelnetListen
-                : name == "tcp-listen"  ? LineKind::TcpListen
-                                        : LineKind::TcpConnect;
+                   : name == "tcp-listen"  ? LineKind::TcpListen
+                                           : LineKind::TcpConnect;
     parseHostPort(text, argument, setting);
     if (setting.kind == LineKind::TcpConnect && setting.port == 0) {
       reject(text, "cannot connect to port 0");

@@ -5,7 +5,7 @@ namespace lnx {
 
 // The DOS clock from the host's local time.
 class LinuxClock : public pc::Clock {
-public:
+ public:
   pc::TimeOfDay timeOfDay() override;
   pc::DosDate date() override;
 };

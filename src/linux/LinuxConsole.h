@@ -18,14 +18,14 @@ enum class ConsoleMode {
 };
 
 class LinuxConsole : public pc::TextSink {
-public:
+ public:
   static constexpr int kRenderIntervalMs = 15;
 
   // fd: the sysop's terminal (not owned); unused with ConsoleMode::None.
   LinuxConsole(int fd, ConsoleMode mode);
   ~LinuxConsole() override;
-  LinuxConsole(const LinuxConsole &) = delete;
-  LinuxConsole &operator=(const LinuxConsole &) = delete;
+  LinuxConsole(const LinuxConsole&) = delete;
+  LinuxConsole& operator=(const LinuxConsole&) = delete;
 
   // CONS: output, through the ANSI driver.
   void write(std::string_view bytes) override;
@@ -38,9 +38,9 @@ public:
   // kept on the screen but not drawn. The destructor does it too.
   void finish();
 
-  const ConsoleScreen &screen() const { return screen_; }
+  const ConsoleScreen& screen() const { return screen_; }
 
-private:
+ private:
   using Clock = std::chrono::steady_clock;
   void renderSoon();
   void render();
@@ -48,7 +48,7 @@ private:
   ConsoleScreen screen_;
   std::optional<TerminalRenderer> renderer_;
   bool pending_ = false;
-  bool written_ = false;  // nothing is drawn before the first output
+  bool written_ = false; // nothing is drawn before the first output
   Clock::time_point lastRender_{};
 };
 

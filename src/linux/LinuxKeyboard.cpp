@@ -17,7 +17,7 @@ constexpr size_t kReadChunk = 256;
 
 } // namespace
 
-LinuxKeyboard::LinuxKeyboard(int fd, LinuxConsole *console, int idleWaitMs)
+LinuxKeyboard::LinuxKeyboard(int fd, LinuxConsole* console, int idleWaitMs)
     : fd_(fd), console_(console), idleWaitMs_(std::max(0, idleWaitMs)), ended_(fd < 0) {}
 
 uint64_t LinuxKeyboard::nowMs() {
@@ -73,7 +73,7 @@ void LinuxKeyboard::readAvailable(int waitMs) {
     decoder_.poll(nowMs());
     return;
   }
-  std::vector<pollfd> &fds = pollSet_;
+  std::vector<pollfd>& fds = pollSet_;
   fds.clear();
   fds.push_back({ended_ ? -1 : fd_, POLLIN, 0});
   if (waitMs > 0) {

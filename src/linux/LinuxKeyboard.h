@@ -19,7 +19,7 @@ namespace lnx {
 class LinuxConsole;
 
 class LinuxKeyboard : public pc::Keyboard {
-public:
+ public:
   static constexpr int kNoKeyboard = -1;
   // Anything the door waits for (a key, a caller byte, a signal) ends the wait at once;
   // the bound only sets how often an idle chat wakes to look at its clock.
@@ -27,7 +27,7 @@ public:
 
   // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one
   // (readKey then only idles). console: flushed before each wait; may be null.
-  LinuxKeyboard(int fd, LinuxConsole *console, int idleWaitMs = kDefaultIdleWaitMs);
+  LinuxKeyboard(int fd, LinuxConsole* console, int idleWaitMs = kDefaultIdleWaitMs);
 
   std::string readKey() override;
 
@@ -44,13 +44,13 @@ public:
   // The keyboard's input has ended (end of a pipe, a hung-up terminal).
   bool inputEnded() const { return ended_; }
 
-private:
+ private:
   static uint64_t nowMs();
   void readAvailable(int waitMs);
   int waitLimitMs(uint64_t now) const;
 
   int fd_;
-  LinuxConsole *console_;
+  LinuxConsole* console_;
   int idleWaitMs_;
   bool ended_ = false;
   KeyDecoder decoder_;

@@ -15,14 +15,16 @@ namespace {
 
 bool usesStdio(const MachineSettings& settings) {
   for (const auto& [port, setting] : settings.comPorts) {
-    if (setting.line.rfind("stdio", 0) == 0) return true;
+    if (setting.line.rfind("stdio", 0) == 0)
+      return true;
   }
   return false;
 }
 
 std::string realPath(const std::string& path) {
   char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  if (realpath(path.c_str(), resolved) == nullptr)
+    return path;
   return resolved;
 }
 
@@ -33,18 +35,21 @@ bool holds(const std::string& root, const std::string& directory) {
 // "\SUB\DIR" for a host directory below a mount's root.
 std::string dosDirectoryBelow(const std::string& root, const std::string& directory) {
   std::string rest = directory.substr(root == "/" ? 0 : root.size());
-  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+  while (!rest.empty() && rest.front() == '/')
+    rest.erase(rest.begin());
   for (char& c : rest) {
-    if (c == '/') c = '\\';
+    if (c == '/')
+      c = '\\';
   }
   return "\\" + rest;
 }
 
-}  // namespace
+} // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
   pc::DriveMounts mounts;
-  for (const auto& [letter, root] : settings.drives) mounts.roots[letter] = realPath(root);
+  for (const auto& [letter, root] : settings.drives)
+    mounts.roots[letter] = realPath(root);
   const std::string here = realPath(currentDirectory);
   for (const auto& [letter, root] : mounts.roots) {
     if (holds(root, here)) {
@@ -56,7 +61,8 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   // No mount holds the current directory: it becomes the root of a drive of its own
   // (and the current directory stays that root, the default).
   char letter = 'C';
-  while (mounts.roots.count(letter) != 0) ++letter;
+  while (mounts.roots.count(letter) != 0)
+    ++letter;
   mounts.roots[letter] = here;
   mounts.currentDrive = letter;
   return mounts;
@@ -73,19 +79,23 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     ownTerminal_ = terminal_ >= 0;
   }
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
-  if (terminal_ >= 0) guard_.emplace(terminal_);
+  if (terminal_ >= 0)
+    guard_.emplace(terminal_);
   const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
-  console_ = std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
+  console_ =
+      std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
-  keyboard_ = std::make_unique<LinuxKeyboard>(terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard,
-                                              console_.get());
-  for (int descriptor : serial_->pollDescriptors()) keyboard_->addWakeDescriptor(descriptor);
+  keyboard_ = std::make_unique<LinuxKeyboard>(
+      terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
+  for (int descriptor : serial_->pollDescriptors())
+    keyboard_->addWakeDescriptor(descriptor);
   // The door is about to idle: an echo it has sent must not wait for the UART's batch.
   LinuxSerial* serial = serial_.get();
   keyboard_->setBeforeWait([serial] { serial->flushLines(); });
   stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) throw std::runtime_error("cannot read the current directory");
+  if (getcwd(cwd, sizeof cwd) == nullptr)
+    throw std::runtime_error("cannot read the current directory");
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
@@ -93,23 +103,26 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
 
 LinuxMachine::~LinuxMachine() {
   finish();
-  if (ownTerminal_) close(terminal_);
+  if (ownTerminal_)
+    close(terminal_);
 }
 
 void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
   LinuxSerial* serial = serial_.get();
-  keyboard_->setBusyCheck([serial, busy = std::move(busy)] {
-    return serial->hasBufferedInput() || busy();
-  });
+  keyboard_->setBusyCheck(
+      [serial, busy = std::move(busy)] { return serial->hasBufferedInput() || busy(); });
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {
-  if (console_) console_->writePlain(text + "\r\n");
+  if (console_)
+    console_->writePlain(text + "\r\n");
 }
 
 void LinuxMachine::finish() {
-  if (console_) console_->finish();
-  if (guard_) guard_->restore();
+  if (console_)
+    console_->finish();
+  if (guard_)
+    guard_->restore();
 }
 
-}  // namespace lnx
+} // namespace lnx

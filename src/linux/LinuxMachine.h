@@ -36,7 +36,7 @@ class LinuxMachine {
   void finish();
 
  private:
-  int terminal_ = -1;  // the sysop's terminal, or -1
+  int terminal_ = -1; // the sysop's terminal, or -1
   bool ownTerminal_ = false;
   std::optional<TerminalGuard> guard_;
   std::unique_ptr<LinuxSerial> serial_;
@@ -53,4 +53,4 @@ class LinuxMachine {
 // directory (it is mounted as a drive of its own when no mount holds it).
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory);
 
-}  // namespace lnx
+} // namespace lnx

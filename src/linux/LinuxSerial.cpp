@@ -13,7 +13,7 @@ namespace {
 // The extended driver numbers its ports from 1 for port 9.
 constexpr int kExtendedIndexOffset = 8;
 
-}  // namespace
+} // namespace
 
 LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& openLine) {
   io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
@@ -35,8 +35,10 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
   if (driver == Int14Driver::Default) {
     driver = extendedPorts ? Int14Driver::Extended : Int14Driver::Fossil;
   }
-  if (driver == Int14Driver::Fossil) cpu.setInt14Service(&fossil_);
-  if (driver == Int14Driver::Extended) cpu.setInt14Service(&extended_);
+  if (driver == Int14Driver::Fossil)
+    cpu.setInt14Service(&fossil_);
+  if (driver == Int14Driver::Extended)
+    cpu.setInt14Service(&extended_);
   cpu.setMultitasker([] { sched_yield(); });
 }
 
@@ -48,21 +50,24 @@ void LinuxSerial::attachUart(int port, const ComPortSetting& setting, pc::Line& 
 
 bool LinuxSerial::hasBufferedInput() const {
   for (const auto& line : lines_) {
-    if (line->hasBufferedInput()) return true;
+    if (line->hasBufferedInput())
+      return true;
   }
   return false;
 }
 
 void LinuxSerial::flushLines() {
-  for (const auto& line : lines_) line->flush();
+  for (const auto& line : lines_)
+    line->flush();
 }
 
 std::vector<int> LinuxSerial::pollDescriptors() const {
   std::vector<int> descriptors;
   for (const auto& line : lines_) {
-    if (line->pollDescriptor() >= 0) descriptors.push_back(line->pollDescriptor());
+    if (line->pollDescriptor() >= 0)
+      descriptors.push_back(line->pollDescriptor());
   }
   return descriptors;
 }
 
-}  // namespace lnx
+} // namespace lnx

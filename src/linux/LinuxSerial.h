@@ -50,4 +50,4 @@ class LinuxSerial {
   pc::ExtInt14Service extended_{ticker};
 };
 
-}  // namespace lnx
+} // namespace lnx

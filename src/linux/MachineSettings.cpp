@@ -13,7 +13,8 @@ constexpr const char* kDefaultSettingsFile = "gm_dt10.ini";
 
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return {};
+  if (first == std::string::npos)
+    return {};
   const auto last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
 }
@@ -30,14 +31,18 @@ long parseNumber(const std::string& text, const std::string& origin) {
   } catch (const std::exception&) {
     fail(origin, "not a number: \"" + text + "\"");
   }
-  if (used != text.size()) fail(origin, "not a number: \"" + text + "\"");
+  if (used != text.size())
+    fail(origin, "not a number: \"" + text + "\"");
   return value;
 }
 
 Int14Driver parseDriver(const std::string& value, const std::string& origin) {
-  if (value == "fossil") return Int14Driver::Fossil;
-  if (value == "extended") return Int14Driver::Extended;
-  if (value == "none") return Int14Driver::None;
+  if (value == "fossil")
+    return Int14Driver::Fossil;
+  if (value == "extended")
+    return Int14Driver::Extended;
+  if (value == "none")
+    return Int14Driver::None;
   fail(origin, "the driver is fossil, extended or none, not \"" + value + "\"");
 }
 
@@ -56,7 +61,8 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
     fail(origin, "expected a port as N=LINE, not \"" + value + "\"");
   }
   const long port = parseNumber(trim(value.substr(0, equals)), origin);
-  if (port < 1 || port > 64) fail(origin, "COM port numbers run from 1 to 64");
+  if (port < 1 || port > 64)
+    fail(origin, "COM port numbers run from 1 to 64");
   std::istringstream words(value.substr(equals + 1));
   ComPortSetting setting;
   setting.baseAddress = standardComBase(static_cast<int>(port));
@@ -65,11 +71,13 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   while (words >> word) {
     if (word.rfind("base=", 0) == 0) {
       const long base = parseNumber(word.substr(5), origin);
-      if (base < 0 || base > 0xFFF8) fail(origin, "base address out of range");
+      if (base < 0 || base > 0xFFF8)
+        fail(origin, "base address out of range");
       setting.baseAddress = static_cast<uint16_t>(base);
     } else if (word.rfind("irq=", 0) == 0) {
       const long irq = parseNumber(word.substr(4), origin);
-      if (irq < 0 || irq > 15) fail(origin, "irq out of range");
+      if (irq < 0 || irq > 15)
+        fail(origin, "irq out of range");
       setting.irq = static_cast<uint8_t>(irq);
     } else if (setting.line.empty()) {
       setting.line = word;
@@ -77,7 +85,8 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
       fail(origin, "unexpected \"" + word + "\"");
     }
   }
-  if (setting.line.empty()) fail(origin, "COM" + std::to_string(port) + " has no line");
+  if (setting.line.empty())
+    fail(origin, "COM" + std::to_string(port) + " has no line");
   settings.comPorts[static_cast<int>(port)] = setting;
 }
 
@@ -88,7 +97,8 @@ void applySetting(const std::string& key, const std::string& value, const std::s
   } else if (key == "com") {
     setComPort(value, origin, settings);
   } else if (key == "console") {
-    if (value != "tty" && value != "none") fail(origin, "console is tty or none");
+    if (value != "tty" && value != "none")
+      fail(origin, "console is tty or none");
     settings.consoleOnTerminal = value == "tty";
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
@@ -99,13 +109,14 @@ void applySetting(const std::string& key, const std::string& value, const std::s
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the settings file " + path);
+  if (!in)
+    throw std::runtime_error("cannot read the settings file " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-}  // namespace
+} // namespace
 
 uint16_t standardComBase(int port) {
   static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
@@ -123,9 +134,11 @@ void readSettingsText(const std::string& text, const std::string& origin,
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     const auto comment = line.find('#');
-    if (comment != std::string::npos) line.erase(comment);
+    if (comment != std::string::npos)
+      line.erase(comment);
     line = trim(line);
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     const auto space = line.find_first_of(" \t");
     const std::string key = line.substr(0, space);
     const std::string value = space == std::string::npos ? "" : trim(line.substr(space));
@@ -144,7 +157,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       ++i;
       break;
     }
-    if (arg.rfind("--", 0) != 0) break;
+    if (arg.rfind("--", 0) != 0)
+      break;
     if (arg == "--help") {
       result.showHelp = true;
       continue;
@@ -166,7 +180,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
   }
   for (; i < args.size(); ++i) {
-    if (!result.commandTail.empty()) result.commandTail += ' ';
+    if (!result.commandTail.empty())
+      result.commandTail += ' ';
     result.commandTail += args[i];
   }
   if (!settingsFile.empty()) {
@@ -199,4 +214,4 @@ std::string usageText() {
          "  --help                       show this text\n";
 }
 
-}  // namespace lnx
+} // namespace lnx

@@ -26,7 +26,7 @@
 namespace lnx {
 
 struct ComPortSetting {
-  std::string line;  // the line and its settings, e.g. "telnet-listen:127.0.0.1:2323"
+  std::string line; // the line and its settings, e.g. "telnet-listen:127.0.0.1:2323"
   uint16_t baseAddress = 0;
   uint8_t irq = 0;
 };
@@ -34,8 +34,8 @@ struct ComPortSetting {
 enum class Int14Driver { Default, Fossil, Extended, None };
 
 struct MachineSettings {
-  std::map<char, std::string> drives;          // drive letter -> host directory
-  std::map<int, ComPortSetting> comPorts;      // port number -> setting
+  std::map<char, std::string> drives;     // drive letter -> host directory
+  std::map<int, ComPortSetting> comPorts; // port number -> setting
   bool consoleOnTerminal = true;
   Int14Driver driver = Int14Driver::Default;
 };
@@ -48,7 +48,8 @@ struct CommandLine {
 
 // Reads settings text into `settings` (later lines override earlier ones). Throws
 // std::runtime_error naming the line on a bad setting.
-void readSettingsText(const std::string& text, const std::string& origin, MachineSettings& settings);
+void readSettingsText(const std::string& text, const std::string& origin,
+                      MachineSettings& settings);
 // Parses argv: the settings file first (the default one when present), then the options.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
@@ -57,4 +58,4 @@ std::string usageText();
 uint16_t standardComBase(int port);
 uint8_t standardComIrq(int port);
 
-}  // namespace lnx
+} // namespace lnx

@@ -6,7 +6,7 @@ namespace lnx {
 // The modem-control lines of a serial device, in the pc::kLine* bit positions. A seam so
 // tests can stand in for a device with real lines (a pty has none).
 class ModemControl {
-public:
+ public:
   virtual ~ModemControl() = default;
   // CTS, DSR, RI and DCD as the device sees them.
   virtual uint8_t status() = 0;

@@ -9,12 +9,12 @@
 namespace lnx {
 
 class PlainScreenSink : public pc::TextSink {
-public:
-  explicit PlainScreenSink(LinuxConsole &console) : console_(console) {}
+ public:
+  explicit PlainScreenSink(LinuxConsole& console) : console_(console) {}
   void write(std::string_view bytes) override { console_.writePlain(bytes); }
 
-private:
-  LinuxConsole &console_;
+ private:
+  LinuxConsole& console_;
 };
 
 } // namespace lnx

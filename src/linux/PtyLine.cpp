@@ -18,11 +18,11 @@ namespace {
 // to end, only for one to begin.
 constexpr int kPeerCheckIntervalMs = 50;
 
-std::runtime_error ptyError(const char *what) {
+std::runtime_error ptyError(const char* what) {
   return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-void makeSlaveRaw(const char *slave) {
+void makeSlaveRaw(const char* slave) {
   int fd = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     throw ptyError("cannot open the pty's slave");
@@ -37,13 +37,13 @@ void makeSlaveRaw(const char *slave) {
 
 } // namespace
 
-PtyLine::PtyLine(std::ostream &names, uint32_t bitsPerSecond)
+PtyLine::PtyLine(std::ostream& names, uint32_t bitsPerSecond)
     : cps(charactersPerSecondAt(bitsPerSecond)) {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) {
     throw ptyError("cannot make a pty");
   }
-  const char *slave = nullptr;
+  const char* slave = nullptr;
   if (grantpt(master) != 0 || unlockpt(master) != 0 || (slave = ptsname(master)) == nullptr) {
     auto error = ptyError("cannot unlock the pty");
     close(master);

@@ -22,14 +22,14 @@ namespace lnx {
 // carrier) and the line offers no descriptor to wait on, since a hung-up master would
 // wake every poll at once. Dropping DTR closes the master: the peer is hung up for good.
 class PtyLine : public pc::Line {
-public:
+ public:
   // Prints "pty: NAME" on names, so the sysop knows where to connect.
-  explicit PtyLine(std::ostream &names, uint32_t bitsPerSecond = kDefaultBitsPerSecond);
+  explicit PtyLine(std::ostream& names, uint32_t bitsPerSecond = kDefaultBitsPerSecond);
   ~PtyLine() override;
-  PtyLine(const PtyLine &) = delete;
-  PtyLine &operator=(const PtyLine &) = delete;
+  PtyLine(const PtyLine&) = delete;
+  PtyLine& operator=(const PtyLine&) = delete;
 
-  const std::string &slaveName() const { return name; }
+  const std::string& slaveName() const { return name; }
   // Waits until a peer opens the slave; false when interruptFd became readable first.
   bool waitForPeer(int interruptFd);
 
@@ -42,7 +42,7 @@ public:
   int pollDescriptor() const override;
   bool hasBufferedInput() const override { return !received.empty(); }
 
-private:
+ private:
   bool peerPresent() const;
 
   int master = -1;

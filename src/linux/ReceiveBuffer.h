@@ -8,7 +8,7 @@ namespace lnx {
 
 // Bytes a line has read but the door has not yet taken, handed out one at a time.
 class ReceiveBuffer {
-public:
+ public:
   bool empty() const { return at == bytes.size(); }
   void refill(std::string more) {
     bytes = std::move(more);
@@ -21,7 +21,7 @@ public:
     return static_cast<uint8_t>(bytes[at++]);
   }
 
-private:
+ private:
   std::string bytes;
   std::size_t at = 0;
 };

@@ -28,7 +28,7 @@ constexpr std::array kSpeeds{
 };
 
 speed_t speedCode(uint32_t bitsPerSecond) {
-  for (const Speed &speed : kSpeeds) {
+  for (const Speed& speed : kSpeeds) {
     if (speed.bitsPerSecond == bitsPerSecond) {
       return speed.code;
     }
@@ -36,13 +36,13 @@ speed_t speedCode(uint32_t bitsPerSecond) {
   throw std::runtime_error("serial speed not supported: " + std::to_string(bitsPerSecond));
 }
 
-std::runtime_error deviceError(const std::string &what, const std::string &path) {
+std::runtime_error deviceError(const std::string& what, const std::string& path) {
   return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
 } // namespace
 
-SerialLine::RawDevice::RawDevice(const std::string &path, std::optional<uint32_t> bitsPerSecond) {
+SerialLine::RawDevice::RawDevice(const std::string& path, std::optional<uint32_t> bitsPerSecond) {
   descriptor = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     throw deviceError("cannot open serial device", path);
@@ -87,7 +87,7 @@ uint32_t SerialLine::RawDevice::bitsPerSecond() const {
     return 0;
   }
   speed_t code = cfgetospeed(&now);
-  for (const Speed &speed : kSpeeds) {
+  for (const Speed& speed : kSpeeds) {
     if (speed.code == code) {
       return speed.bitsPerSecond;
     }
@@ -95,7 +95,7 @@ uint32_t SerialLine::RawDevice::bitsPerSecond() const {
   return 0;
 }
 
-SerialLine::SerialLine(const std::string &path, std::optional<uint32_t> bitsPerSecond,
+SerialLine::SerialLine(const std::string& path, std::optional<uint32_t> bitsPerSecond,
                        std::unique_ptr<ModemControl> modemControl)
     : device(path, bitsPerSecond),
       stream(device.fd(), device.fd(), ByteStream::Ownership::Borrowed),

@@ -17,10 +17,10 @@ namespace lnx {
 // and DTR and RTS driven through the modem-control lines, and dropping DTR is left to
 // the modem to act on, as on a PC. The device's own settings come back at close.
 class SerialLine : public pc::Line {
-public:
+ public:
   // bitsPerSecond sets the device's speed; empty leaves the speed the host set. control
   // is the device's modem-control lines; empty: the modem-control ioctls on the device.
-  SerialLine(const std::string &device, std::optional<uint32_t> bitsPerSecond,
+  SerialLine(const std::string& device, std::optional<uint32_t> bitsPerSecond,
              std::unique_ptr<ModemControl> control = nullptr);
 
   std::optional<uint8_t> receive() override;
@@ -32,18 +32,18 @@ public:
   int pollDescriptor() const override;
   bool hasBufferedInput() const override { return !received.empty(); }
 
-private:
+ private:
   // The open device in raw mode; its settings are restored and it is closed last.
   class RawDevice {
-  public:
-    RawDevice(const std::string &path, std::optional<uint32_t> bitsPerSecond);
+   public:
+    RawDevice(const std::string& path, std::optional<uint32_t> bitsPerSecond);
     ~RawDevice();
-    RawDevice(const RawDevice &) = delete;
-    RawDevice &operator=(const RawDevice &) = delete;
+    RawDevice(const RawDevice&) = delete;
+    RawDevice& operator=(const RawDevice&) = delete;
     int fd() const { return descriptor; }
     uint32_t bitsPerSecond() const;
 
-  private:
+   private:
     int descriptor = -1;
     termios saved{};
   };

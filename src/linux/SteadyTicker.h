@@ -15,4 +15,4 @@ class SteadyTicker : public pc::Ticker {
   }
 };
 
-}  // namespace lnx
+} // namespace lnx

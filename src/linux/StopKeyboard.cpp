@@ -5,8 +5,9 @@
 namespace lnx {
 
 std::string StopKeyboard::readKey() {
-  if (pendingSignal() != 0) return "\x1b";
+  if (pendingSignal() != 0)
+    return "\x1b";
   return keyboard_.readKey();
 }
 
-}  // namespace lnx
+} // namespace lnx

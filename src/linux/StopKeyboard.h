@@ -15,4 +15,4 @@ class StopKeyboard : public pc::Keyboard {
   pc::Keyboard& keyboard_;
 };
 
-}  // namespace lnx
+} // namespace lnx

@@ -21,7 +21,7 @@ constexpr uint32_t charactersPerSecondAt(uint32_t bitsPerSecond) { return bitsPe
 // (ByteStream::kOutLimitBytes). CTS stays up, as a modem keeps it without a carrier;
 // DSR follows the carrier. Dropping DTR hangs up: the connection is shut down and closed.
 class StreamLine : public pc::Line {
-public:
+ public:
   // bitsPerSecond paces what the door receives; 0 leaves it unpaced.
   StreamLine(int readFd, int writeFd, ByteStream::Ownership ownership,
              uint32_t bitsPerSecond = kDefaultBitsPerSecond);
@@ -35,13 +35,13 @@ public:
   int pollDescriptor() const override;
   bool hasBufferedInput() const override { return !received.empty(); }
 
-protected:
+ protected:
   // The wire's framing, for a protocol between the door's bytes and the stream.
   virtual std::string fromWire(std::string_view wire) { return std::string(wire); }
   virtual std::string toWire(std::string_view bytes) { return std::string(bytes); }
-  ByteStream &wire() { return stream; }
+  ByteStream& wire() { return stream; }
 
-private:
+ private:
   ByteStream stream;
   uint32_t cps;
   ReceiveBuffer received;

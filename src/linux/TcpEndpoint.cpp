@@ -15,23 +15,23 @@
 namespace lnx {
 namespace {
 
-std::string addressText(const std::string &host, uint16_t port) {
+std::string addressText(const std::string& host, uint16_t port) {
   bool ipv6 = host.find(':') != std::string::npos;
   return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-std::runtime_error socketError(const std::string &what, const std::string &address, int error) {
+std::runtime_error socketError(const std::string& what, const std::string& address, int error) {
   return std::runtime_error(what + " " + address + ": " + std::strerror(error));
 }
 
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
-AddressList resolve(const std::string &host, uint16_t port, bool passive) {
+AddressList resolve(const std::string& host, uint16_t port, bool passive) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
-  addrinfo *found = nullptr;
+  addrinfo* found = nullptr;
   std::string service = std::to_string(port);
   int status = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   if (status != 0) {
@@ -61,15 +61,15 @@ void waitFor(int fd, short events, int interruptFd) {
   }
 }
 
-std::string peerText(const sockaddr_storage &address) {
+std::string peerText(const sockaddr_storage& address) {
   char host[INET6_ADDRSTRLEN] = {};
   uint16_t port = 0;
   if (address.ss_family == AF_INET) {
-    const auto &in = reinterpret_cast<const sockaddr_in &>(address);
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
     inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
     port = ntohs(in.sin_port);
   } else if (address.ss_family == AF_INET6) {
-    const auto &in6 = reinterpret_cast<const sockaddr_in6 &>(address);
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
     inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
     port = ntohs(in6.sin6_port);
   }
@@ -84,10 +84,10 @@ void sendPromptly(int fd) {
 
 } // namespace
 
-int listenOn(const std::string &host, uint16_t port) {
+int listenOn(const std::string& host, uint16_t port) {
   AddressList addresses = resolve(host, port, true);
   int lastError = 0;
-  for (addrinfo *at = addresses.get(); at != nullptr; at = at->ai_next) {
+  for (addrinfo* at = addresses.get(); at != nullptr; at = at->ai_next) {
     int fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
     if (fd < 0) {
       lastError = errno;
@@ -107,16 +107,16 @@ int listenOn(const std::string &host, uint16_t port) {
 uint16_t localPort(int socketFd) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (getsockname(socketFd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+  if (getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return 0;
   }
   if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6 &>(address).sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   }
-  return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
+  return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
-int acceptOne(int listenFd, int interruptFd, std::string *peer) {
+int acceptOne(int listenFd, int interruptFd, std::string* peer) {
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -125,7 +125,7 @@ int acceptOne(int listenFd, int interruptFd, std::string *peer) {
     waitFor(listenFd, POLLIN, interruptFd);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    int fd = accept4(listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_CLOEXEC);
+    int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
     if (fd >= 0) {
       sendPromptly(fd);
       if (peer != nullptr) {
@@ -140,10 +140,10 @@ int acceptOne(int listenFd, int interruptFd, std::string *peer) {
   }
 }
 
-int connectTo(const std::string &host, uint16_t port, int interruptFd) {
+int connectTo(const std::string& host, uint16_t port, int interruptFd) {
   AddressList addresses = resolve(host, port, false);
   int lastError = 0;
-  for (addrinfo *at = addresses.get(); at != nullptr; at = at->ai_next) {
+  for (addrinfo* at = addresses.get(); at != nullptr; at = at->ai_next) {
     int fd = socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
     if (fd < 0) {
       lastError = errno;

@@ -28,8 +28,8 @@ std::string TelnetCodec::start() {
   return out;
 }
 
-void TelnetCodec::offer(std::string &out, uint8_t verb, uint8_t option) {
-  State &state = verb == kTelnetWill ? local[option] : remote[option];
+void TelnetCodec::offer(std::string& out, uint8_t verb, uint8_t option) {
+  State& state = verb == kTelnetWill ? local[option] : remote[option];
   if (state != State::No) {
     return;
   }
@@ -66,7 +66,7 @@ std::string TelnetCodec::encode(std::string_view data) {
   return out;
 }
 
-void TelnetCodec::takeByte(uint8_t byte, std::string &data) {
+void TelnetCodec::takeByte(uint8_t byte, std::string& data) {
   switch (phase) {
   case Phase::Data:
     takeDataByte(byte, data);
@@ -107,7 +107,7 @@ void TelnetCodec::takeByte(uint8_t byte, std::string &data) {
   }
 }
 
-void TelnetCodec::takeDataByte(uint8_t byte, std::string &data) {
+void TelnetCodec::takeDataByte(uint8_t byte, std::string& data) {
   if (byte == kTelnetIac) {
     phase = Phase::Command;
     return;
@@ -159,7 +159,7 @@ void TelnetCodec::reply(uint8_t verb, uint8_t option) {
 }
 
 void TelnetCodec::answerDo(uint8_t option) {
-  State &state = local[option];
+  State& state = local[option];
   if (state == State::WantYes) {
     state = State::Yes;
   } else if (state == State::No) {
@@ -173,7 +173,7 @@ void TelnetCodec::answerDo(uint8_t option) {
 }
 
 void TelnetCodec::answerDont(uint8_t option) {
-  State &state = local[option];
+  State& state = local[option];
   if (state == State::Yes) {
     reply(kTelnetWont, option);
   }
@@ -181,7 +181,7 @@ void TelnetCodec::answerDont(uint8_t option) {
 }
 
 void TelnetCodec::answerWill(uint8_t option) {
-  State &state = remote[option];
+  State& state = remote[option];
   if (state == State::WantYes) {
     state = State::Yes;
   } else if (state == State::No) {
@@ -195,7 +195,7 @@ void TelnetCodec::answerWill(uint8_t option) {
 }
 
 void TelnetCodec::answerWont(uint8_t option) {
-  State &state = remote[option];
+  State& state = remote[option];
   if (state == State::Yes) {
     reply(kTelnetDont, option);
   }

@@ -30,7 +30,7 @@ constexpr uint8_t kTelnetOptSuppressGoAhead = 3;
 // other option is refused. Option states follow RFC 1143: a request that only confirms
 // the state an option is already in gets no answer, so two peers never loop.
 class TelnetCodec {
-public:
+ public:
   // A subnegotiation longer than this is given up and skipped as data we never saw,
   // so a client that never sends IAC SE cannot swallow the rest of the call.
   static constexpr std::size_t kSubnegotiationLimitBytes = 1024;
@@ -48,19 +48,19 @@ public:
   bool localEnabled(uint8_t option) const { return local[option] == State::Yes; }
   bool remoteEnabled(uint8_t option) const { return remote[option] == State::Yes; }
 
-private:
+ private:
   enum class State : uint8_t { No, Yes, WantYes };
   enum class Phase : uint8_t { Data, AfterCr, Command, Option, Sub, SubCommand };
 
-  void takeByte(uint8_t byte, std::string &data);
-  void takeDataByte(uint8_t byte, std::string &data);
+  void takeByte(uint8_t byte, std::string& data);
+  void takeDataByte(uint8_t byte, std::string& data);
   void takeCommand(uint8_t command);
   void takeSubByte(uint8_t byte);
   void answerDo(uint8_t option);
   void answerDont(uint8_t option);
   void answerWill(uint8_t option);
   void answerWont(uint8_t option);
-  void offer(std::string &out, uint8_t verb, uint8_t option);
+  void offer(std::string& out, uint8_t verb, uint8_t option);
   void reply(uint8_t verb, uint8_t option);
 
   std::array<State, 256> local{};  // options the door performs (WILL/WONT from us)

@@ -8,17 +8,17 @@ namespace lnx {
 // and the wire. The opening negotiation goes out when the line is made; the replies a
 // client's requests need go out as soon as the request has been read.
 class TelnetLine : public StreamLine {
-public:
+ public:
   TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
              uint32_t bitsPerSecond = kDefaultBitsPerSecond);
 
-  const TelnetCodec &codec() const { return telnet; }
+  const TelnetCodec& codec() const { return telnet; }
 
-protected:
+ protected:
   std::string fromWire(std::string_view wire) override;
   std::string toWire(std::string_view bytes) override { return TelnetCodec::encode(bytes); }
 
-private:
+ private:
   TelnetCodec telnet;
 };
 

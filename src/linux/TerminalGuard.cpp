@@ -32,7 +32,7 @@ void restoreSavedSettings() {
 
 } // namespace
 
-termios TerminalGuard::rawFrom(const termios &saved) {
+termios TerminalGuard::rawFrom(const termios& saved) {
   termios raw = saved;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;

@@ -7,13 +7,13 @@
 namespace lnx {
 
 class TerminalGuard {
-public:
+ public:
   // fd: the controlling terminal (0 or an open /dev/tty), not owned. Throws
   // std::system_error when it is not a terminal. One guard at a time.
   explicit TerminalGuard(int fd);
   ~TerminalGuard();
-  TerminalGuard(const TerminalGuard &) = delete;
-  TerminalGuard &operator=(const TerminalGuard &) = delete;
+  TerminalGuard(const TerminalGuard&) = delete;
+  TerminalGuard& operator=(const TerminalGuard&) = delete;
 
   // Puts the saved settings back now (once; later calls do nothing). Also resets
   // the colors and shows the cursor.
@@ -22,7 +22,7 @@ public:
   // The raw settings applied: cfmakeraw (no echo, no line editing, no output
   // processing, no flow control) with ISIG off, so that Ctrl-C reaches the door as
   // the byte 3.
-  static termios rawFrom(const termios &saved);
+  static termios rawFrom(const termios& saved);
 };
 
 } // namespace lnx

@@ -13,20 +13,20 @@
 namespace lnx {
 namespace {
 
-constexpr const char *kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
-constexpr const char *kResetRendition = "\x1b[0m";
+constexpr const char* kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
+constexpr const char* kResetRendition = "\x1b[0m";
 constexpr int kWriteWaitMs = 100;
 
 // PC color numbers to ECMA-48 SGR color numbers (the same swap both ways).
 constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void appendCursorPosition(std::string &out, int row, int column) {
+void appendCursorPosition(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 // Bright foreground as the aixterm colors 90-97: unlike bold, every common
 // terminal shows them bright.
-void appendRendition(std::string &out, uint8_t attribute) {
+void appendRendition(std::string& out, uint8_t attribute) {
   int foreground = kPcToAnsiColor[attribute & 0x07];
   int background = kPcToAnsiColor[(attribute >> 4) & 0x07];
   bool bright = (attribute & 0x08) != 0;
@@ -35,7 +35,7 @@ void appendRendition(std::string &out, uint8_t attribute) {
          std::to_string(40 + background) + (blink ? ";5m" : "m");
 }
 
-bool isBlank(const ScreenCell &cell) {
+bool isBlank(const ScreenCell& cell) {
   bool blankCharacter = cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
   return blankCharacter && (cell.attribute & 0x70) == 0;
 }
@@ -52,20 +52,20 @@ std::optional<TerminalSize> TerminalRenderer::querySize(int fd) {
   return TerminalSize{size.ws_row, size.ws_col};
 }
 
-void TerminalRenderer::render(const ConsoleScreen &screen) {
+void TerminalRenderer::render(const ConsoleScreen& screen) {
   if (!broken_) {
     writeAll(frame(screen, querySize(fd_)));
   }
 }
 
-void TerminalRenderer::finish(const ConsoleScreen &screen) {
+void TerminalRenderer::finish(const ConsoleScreen& screen) {
   if (!broken_) {
     writeAll(finishing(screen));
   }
   valid_ = false;
 }
 
-std::string TerminalRenderer::frame(const ConsoleScreen &screen, std::optional<TerminalSize> size) {
+std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
   if (size && (size->rows < kMinRows || size->columns < kMinColumns)) {
     return tooSmallFrame(*size);
   }
@@ -108,8 +108,8 @@ std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
   return kResetAndClear + message;
 }
 
-void TerminalRenderer::drawCell(std::string &out, int row, int column, const ScreenCell &cell) {
-  ScreenCell &drawn = drawnCells_[(row - 1) * ConsoleScreen::kColumns + (column - 1)];
+void TerminalRenderer::drawCell(std::string& out, int row, int column, const ScreenCell& cell) {
+  ScreenCell& drawn = drawnCells_[(row - 1) * ConsoleScreen::kColumns + (column - 1)];
   if (valid_ && drawn == cell) {
     return;
   }
@@ -127,7 +127,7 @@ void TerminalRenderer::drawCell(std::string &out, int row, int column, const Scr
   }
 }
 
-void TerminalRenderer::placeCursor(std::string &out, int row, int column) {
+void TerminalRenderer::placeCursor(std::string& out, int row, int column) {
   if (terminalRow_ != row || terminalColumn_ != column) {
     appendCursorPosition(out, row, column);
     terminalRow_ = row;
@@ -135,7 +135,7 @@ void TerminalRenderer::placeCursor(std::string &out, int row, int column) {
   }
 }
 
-std::string TerminalRenderer::finishing(const ConsoleScreen &screen) const {
+std::string TerminalRenderer::finishing(const ConsoleScreen& screen) const {
   std::string out = kResetRendition;
   if (valid_) {
     int lastRow = std::min(screen.cursorRow(), visibleRows_);
@@ -153,7 +153,7 @@ std::string TerminalRenderer::finishing(const ConsoleScreen &screen) const {
   return out;
 }
 
-void TerminalRenderer::writeAll(const std::string &bytes) {
+void TerminalRenderer::writeAll(const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -13,11 +13,11 @@ namespace lnx {
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
-  bool operator==(const TerminalSize &) const = default;
+  bool operator==(const TerminalSize&) const = default;
 };
 
 class TerminalRenderer {
-public:
+ public:
   static constexpr int kMinRows = 24; // the door's screen; row 25 shows when there is room
   static constexpr int kMinColumns = 80;
 
@@ -25,23 +25,23 @@ public:
 
   // Draws one frame; the size is asked of the terminal each time, so a resize is
   // seen at the next frame. Nothing is written when nothing changed.
-  void render(const ConsoleScreen &screen);
+  void render(const ConsoleScreen& screen);
   // Leaves the terminal for the shell: colors reset and the cursor on a fresh line
   // below what the screen shows.
-  void finish(const ConsoleScreen &screen);
+  void finish(const ConsoleScreen& screen);
 
   // The bytes of the next frame for a terminal of the given size (nothing when
   // the size is unknown, as on a pipe, means it fits), taken as drawn.
-  std::string frame(const ConsoleScreen &screen, std::optional<TerminalSize> size);
-  std::string finishing(const ConsoleScreen &screen) const;
+  std::string frame(const ConsoleScreen& screen, std::optional<TerminalSize> size);
+  std::string finishing(const ConsoleScreen& screen) const;
 
   static std::optional<TerminalSize> querySize(int fd);
 
-private:
+ private:
   std::string tooSmallFrame(TerminalSize size);
-  void drawCell(std::string &out, int row, int column, const ScreenCell &cell);
-  void placeCursor(std::string &out, int row, int column);
-  void writeAll(const std::string &bytes);
+  void drawCell(std::string& out, int row, int column, const ScreenCell& cell);
+  void placeCursor(std::string& out, int row, int column);
+  void writeAll(const std::string& bytes);
 
   int fd_;
   bool broken_ = false; // a write failed for good: the terminal is gone

@@ -10,7 +10,7 @@ bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 } // namespace
 
-void appendUtf8(std::string &out, char32_t c) {
+void appendUtf8(std::string& out, char32_t c) {
   if (c > kMaxCodePoint || isSurrogate(c)) {
     c = kReplacementCharacter;
   }
@@ -31,7 +31,7 @@ void appendUtf8(std::string &out, char32_t c) {
   }
 }
 
-void Utf8Decoder::feed(uint8_t byte, std::u32string &out) {
+void Utf8Decoder::feed(uint8_t byte, std::u32string& out) {
   if (needed_ == 0) {
     start(byte, out);
     return;
@@ -49,7 +49,7 @@ void Utf8Decoder::feed(uint8_t byte, std::u32string &out) {
   }
 }
 
-void Utf8Decoder::start(uint8_t byte, std::u32string &out) {
+void Utf8Decoder::start(uint8_t byte, std::u32string& out) {
   if (byte < 0x80) {
     out += byte;
   } else if ((byte & 0xE0) == 0xC0) {

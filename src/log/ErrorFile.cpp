@@ -23,12 +23,12 @@ std::string twoDigits(int value) {
 
 } // namespace
 
-std::string timeText(Door &door) {
+std::string timeText(Door& door) {
   const pc::TimeOfDay time = door.pc.dos.timeOfDay();
   return twoDigits(time.hours) + ":" + twoDigits(time.minutes) + ":" + twoDigits(time.seconds);
 }
 
-std::string dateTimeText(Door &door) {
+std::string dateTimeText(Door& door) {
   const pc::DosDate date = door.pc.dos.date();
   char year[8];
   std::snprintf(year, sizeof year, "%04d", date.year % 10000);
@@ -36,8 +36,8 @@ std::string dateTimeText(Door &door) {
   return twoDigits(date.month) + "-" + twoDigits(date.day) + "-" + year + "    " + timeText(door);
 }
 
-void appendErrorReport(Door &door, std::string_view line2, std::string_view line3) {
-  pc::Dos &dos = door.pc.dos;
+void appendErrorReport(Door& door, std::string_view line2, std::string_view line3) {
+  pc::Dos& dos = door.pc.dos;
   const pc::FileNumber file = dos.open(kErrorFile, pc::OpenMode::Append);
   std::string block = dateTimeText(door) + "\r\n";
   block.append(line2).append("\r\n");

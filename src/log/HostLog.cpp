@@ -14,8 +14,8 @@ std::string channelText(int16_t channel) {
 
 } // namespace
 
-void writeHostLog(Door &door, std::string_view text) {
-  pc::Dos &dos = door.pc.dos;
+void writeHostLog(Door& door, std::string_view text) {
+  pc::Dos& dos = door.pc.dos;
   const pc::FileNumber file =
       dos.open(door.state.dataDir + "bbs.log", pc::OpenMode::Append, pc::Share::Shared);
   std::string line = "CH" + channelText(door.state.channel) + " ";

@@ -6,6 +6,6 @@
 namespace door {
 
 // Appends "CH", the channel, a space, the text and CR LF to bbs.log in dataDir.
-void writeHostLog(Door &door, std::string_view text);
+void writeHostLog(Door& door, std::string_view text);
 
 } // namespace door

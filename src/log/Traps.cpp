@@ -22,22 +22,22 @@ constexpr std::string_view kGeneralNotice =
 constexpr std::string_view kGeneralLine2 =
     "An error has occurred. Please report the following error number";
 
-void writePlainLine(Door &door, std::string_view text) {
+void writePlainLine(Door& door, std::string_view text) {
   door.pc.dos.writePlain(std::string(text) + "\r\n");
 }
 
 // A failure while a trap writes its report is not trapped again: the sysop is told on
 // the plain screen and the trap goes on with its other steps, so nothing else is lost.
-void reportingStep(Door &door, const std::function<void()> &step) {
+void reportingStep(Door& door, const std::function<void()>& step) {
   try {
     step();
-  } catch (const pc::DosError &failure) {
+  } catch (const pc::DosError& failure) {
     writePlainLine(door, "Error " + decimalDigits(failure.number()) +
                              " while reporting an error: " + failure.what());
   }
 }
 
-[[noreturn]] void endWithoutTrap(Door &door) {
+[[noreturn]] void endWithoutTrap(Door& door) {
   if (door.state.lineOpen) {
     door.state.lineOpen = false;
     releasePort(door);
@@ -47,7 +47,7 @@ void reportingStep(Door &door, const std::function<void()> &step) {
 
 } // namespace
 
-void configTrap(Door &door) {
+void configTrap(Door& door) {
   writePlainLine(door, kConfigLine1);
   writePlainLine(door, kConfigLine2);
   reportingStep(door, [&] { appendErrorReport(door, kConfigLine1, kConfigLine2); });
@@ -62,7 +62,7 @@ void configTrap(Door &door) {
   exitDoor(door);
 }
 
-void generalTrap(Door &door, int16_t errorNumber) {
+void generalTrap(Door& door, int16_t errorNumber) {
   const std::string numberText = " " + decimalDigits(errorNumber);
   writePlainLine(door, kGeneralNotice);
   const std::string line3 =
@@ -77,14 +77,14 @@ void generalTrap(Door &door, int16_t errorNumber) {
   exitDoor(door);
 }
 
-void trapFailure(Door &door, int16_t errorNumber) {
+void trapFailure(Door& door, int16_t errorNumber) {
   const Trap trap = door.trapInForce;
   door.trapInForce = Trap::None;
   try {
     if (trap == Trap::Config)
       configTrap(door);
     generalTrap(door, errorNumber);
-  } catch (const pc::DosError &failure) {
+  } catch (const pc::DosError& failure) {
     writePlainLine(door, "Error " + decimalDigits(failure.number()) +
                              " while ending the door: " + failure.what());
     endWithoutTrap(door);

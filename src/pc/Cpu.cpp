@@ -13,7 +13,7 @@ constexpr uint16_t kHandlerStride = 0x10;
 
 } // namespace
 
-Cpu::Cpu(IoBus &io, Pic8259 &pic) : io_(io), pic_(pic) {
+Cpu::Cpu(IoBus& io, Pic8259& pic) : io_(io), pic_(pic) {
   vectors_.fill(kBiosDefaultHandler);
   io_.setBoundary(this);
 }
@@ -34,7 +34,7 @@ void Cpu::enableInterrupts() {
   reached();
 }
 
-void Cpu::softwareInterrupt(uint8_t number, Registers &regs) {
+void Cpu::softwareInterrupt(uint8_t number, Registers& regs) {
   // INT clears the interrupt flag on entry; the service's IRET restores it.
   const bool savedFlag = std::exchange(interruptFlag_, false);
   if (number == kIntDos) {
@@ -74,7 +74,7 @@ void Cpu::reached() {
     takeInterrupt(pic_.acknowledge());
 }
 
-void Cpu::dosCall(Registers &regs) {
+void Cpu::dosCall(Registers& regs) {
   const uint8_t number = regs.al();
   if (regs.ah() == kDosGetVector) {
     regs.es = vectors_[number].segment;
@@ -86,14 +86,14 @@ void Cpu::dosCall(Registers &regs) {
 
 void Cpu::takeInterrupt(uint8_t vectorNumber) {
   interruptFlag_ = false;
-  if (const auto *handler = handlerAt(vectors_[vectorNumber]))
+  if (const auto* handler = handlerAt(vectors_[vectorNumber]))
     (*handler)();
   else
     pic_.endOfInterrupt();
   interruptFlag_ = true; // IRET: the flag was set when the interrupt was taken
 }
 
-const std::function<void()> *Cpu::handlerAt(FarPointer address) const {
+const std::function<void()>* Cpu::handlerAt(FarPointer address) const {
   if (address.segment != kDoorCodeSegment || address.offset < kHandlerBaseOffset)
     return nullptr;
   const auto distance = static_cast<uint16_t>(address.offset - kHandlerBaseOffset);

@@ -22,16 +22,16 @@ namespace pc {
 // flag cleared; its return (IRET) restores it. A vector that holds no registered handler
 // (the BIOS's default) is acknowledged at the controller and nothing else.
 class Cpu : public InstructionBoundary {
-public:
+ public:
   // Where the vectors point at power-on: the BIOS's default handler.
   static constexpr FarPointer kBiosDefaultHandler{0xF000, 0xFF53};
   // Handlers registered by the door get addresses in this segment.
   static constexpr uint16_t kDoorCodeSegment = 0x1000;
 
-  Cpu(IoBus &io, Pic8259 &pic);
+  Cpu(IoBus& io, Pic8259& pic);
   ~Cpu() override;
-  Cpu(const Cpu &) = delete;
-  Cpu &operator=(const Cpu &) = delete;
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
 
   // CLI and STI.
   void disableInterrupts();
@@ -41,8 +41,8 @@ public:
   // INT n. INT 21h serves get/set vector, INT 14h the installed serial driver (none: the
   // registers come back unchanged, as the BIOS leaves an unknown call), INT 15h AX=1000h
   // the multitasker.
-  void softwareInterrupt(uint8_t number, Registers &regs);
-  void setInt14Service(Int14Service *service) { int14_ = service; }
+  void softwareInterrupt(uint8_t number, Registers& regs);
+  void setInt14Service(Int14Service* service) { int14_ = service; }
   void setMultitasker(std::function<void()> giveUpTimeSlice);
 
   // A handler the door provides; the address to put in a vector.
@@ -53,18 +53,18 @@ public:
 
   void reached() override;
 
-private:
-  void dosCall(Registers &regs);
+ private:
+  void dosCall(Registers& regs);
   void takeInterrupt(uint8_t vectorNumber);
-  const std::function<void()> *handlerAt(FarPointer address) const;
+  const std::function<void()>* handlerAt(FarPointer address) const;
 
-  IoBus &io_;
-  Pic8259 &pic_;
+  IoBus& io_;
+  Pic8259& pic_;
   bool interruptFlag_ = true;
   std::array<FarPointer, 256> vectors_;
   // A deque: registering while a handler runs must not move the running one.
   std::deque<std::function<void()>> handlers_; // index = (offset - base) / stride
-  Int14Service *int14_ = nullptr;
+  Int14Service* int14_ = nullptr;
   std::function<void()> multitasker_;
 };
 

@@ -39,7 +39,7 @@ namespace {
 
 constexpr size_t kReadAheadBytes = 4096;
 
-const char *modeName(OpenMode mode) {
+const char* modeName(OpenMode mode) {
   switch (mode) {
   case OpenMode::Input:
     return "input";
@@ -53,25 +53,25 @@ const char *modeName(OpenMode mode) {
   return "?";
 }
 
-[[noreturn]] void badMode(const OpenFile &file, std::string_view operation) {
+[[noreturn]] void badMode(const OpenFile& file, std::string_view operation) {
   throw DosError(kBadFileMode, std::string(operation) + " " + file.dosName + ": opened for " +
                                    modeName(file.mode));
 }
 
-void requireMode(const OpenFile &file, OpenMode mode, std::string_view operation) {
+void requireMode(const OpenFile& file, OpenMode mode, std::string_view operation) {
   if (file.console || file.mode != mode) {
     badMode(file, operation);
   }
 }
 
-int32_t asDosLength(int64_t bytes, const std::string &dosName) {
+int32_t asDosLength(int64_t bytes, const std::string& dosName) {
   if (bytes > std::numeric_limits<int32_t>::max()) {
     throw DosError(kOverflow, "length of " + dosName + " does not fit in 32 bits");
   }
   return static_cast<int32_t>(bytes);
 }
 
-int64_t recordOffset(const OpenFile &file, int32_t recordNumber) {
+int64_t recordOffset(const OpenFile& file, int32_t recordNumber) {
   if (recordNumber < 1) {
     throw DosError(kBadRecordNumber,
                    "record " + std::to_string(recordNumber) + " of " + file.dosName);
@@ -79,18 +79,18 @@ int64_t recordOffset(const OpenFile &file, int32_t recordNumber) {
   return static_cast<int64_t>(recordNumber - 1) * file.recordLength;
 }
 
-void requireWritable(const OpenFile &file) {
+void requireWritable(const OpenFile& file) {
   if (!file.writable) {
     throw hostError("write", file.dosName, EACCES);
   }
 }
 
-std::string directoryOf(const std::string &hostPath) {
+std::string directoryOf(const std::string& hostPath) {
   size_t slash = hostPath.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
 }
 
-std::string baseNameOf(const std::string &hostPath) {
+std::string baseNameOf(const std::string& hostPath) {
   size_t slash = hostPath.rfind('/');
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
@@ -98,7 +98,7 @@ std::string baseNameOf(const std::string &hostPath) {
 // A file about to be replaced must be one the door could write in place: a directory is
 // a path access error and a read-only file is permission denied, as in DOS, even though
 // the rename at close would not need either.
-void checkReplaceable(OpenFile &file) {
+void checkReplaceable(OpenFile& file) {
   struct stat info {};
   if (::stat(file.targetPath.c_str(), &info) != 0) {
     if (errno != ENOENT) {
@@ -114,7 +114,7 @@ void checkReplaceable(OpenFile &file) {
   }
 }
 
-void openReplacement(OpenFile &file) {
+void openReplacement(OpenFile& file) {
   checkReplaceable(file);
   std::string stem = directoryOf(file.targetPath) + "/." + baseNameOf(file.targetPath) + ".~" +
                      std::to_string(::getpid()) + ".";
@@ -136,13 +136,13 @@ void openReplacement(OpenFile &file) {
   }
 }
 
-void openRecordFile(OpenFile &file, const std::string &hostPath) {
+void openRecordFile(OpenFile& file, const std::string& hostPath) {
   if (file.recordLength == 0) {
     throw DosError(kIllegalFunctionCall, "open " + file.dosName + ": record length 0");
   }
   try {
     file.host = HostFile(hostPath, O_RDWR | O_CREAT, file.dosName);
-  } catch (const DosError &error) {
+  } catch (const DosError& error) {
     // A host file we may read but not write (read-only attribute, read-only mount) still
     // opens, as DOS opens a read-only file for shared reading; a write then fails with 70.
     if (error.number() != kPermissionDenied || ::access(hostPath.c_str(), R_OK) != 0) {
@@ -153,7 +153,7 @@ void openRecordFile(OpenFile &file, const std::string &hostPath) {
   }
 }
 
-void openHostFile(OpenFile &file, const std::string &hostPath) {
+void openHostFile(OpenFile& file, const std::string& hostPath) {
   switch (file.mode) {
   case OpenMode::Input:
     file.host = HostFile(hostPath, O_RDONLY, file.dosName);
@@ -171,28 +171,28 @@ void openHostFile(OpenFile &file, const std::string &hostPath) {
   }
 }
 
-void dropReplacement(OpenFile &file) {
+void dropReplacement(OpenFile& file) {
   try {
     file.host.close();
-  } catch (const DosError &) {
+  } catch (const DosError&) {
   }
   ::unlink(file.tempPath.c_str());
 }
 
-void commitReplacement(OpenFile &file) {
+void commitReplacement(OpenFile& file) {
   try {
     file.host.sync();
     file.host.close();
     if (::rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0) {
       throw hostError("replace", file.dosName, errno);
     }
-  } catch (const DosError &) {
+  } catch (const DosError&) {
     dropReplacement(file);
     throw;
   }
 }
 
-void finish(OpenFile &file) {
+void finish(OpenFile& file) {
   if (file.console) {
     return;
   }
@@ -205,7 +205,7 @@ void finish(OpenFile &file) {
   }
 }
 
-bool fillReadAhead(OpenFile &file) {
+bool fillReadAhead(OpenFile& file) {
   if (file.readPosition < file.readAhead.size()) {
     return true;
   }
@@ -217,15 +217,15 @@ bool fillReadAhead(OpenFile &file) {
 
 } // namespace
 
-Dos::Dos(DriveMounts mounts, Clock &clock, Keyboard &keyboard, TextSink &plainScreen,
-         TextSink &console, std::string commandTail)
+Dos::Dos(DriveMounts mounts, Clock& clock, Keyboard& keyboard, TextSink& plainScreen,
+         TextSink& console, std::string commandTail)
     : mounts_(std::move(mounts)), clock_(clock), keyboard_(keyboard), plainScreen_(plainScreen),
       console_(console), commandTail_(std::move(commandTail)) {}
 
 // Files still open when Dos goes away are closed, but an output file that no close()
 // completed does not replace its target: half a file never wins over the old one.
 Dos::~Dos() {
-  for (auto &file : files_) {
+  for (auto& file : files_) {
     if (file && !file->console && file->mode == OpenMode::Output) {
       dropReplacement(*file);
     }
@@ -265,14 +265,14 @@ void Dos::close(FileNumber number) {
 
 void Dos::closeAll() {
   std::optional<DosError> first;
-  for (auto &slot : files_) {
+  for (auto& slot : files_) {
     if (!slot) {
       continue;
     }
     std::unique_ptr<OpenFile> closing = std::move(slot);
     try {
       finish(*closing);
-    } catch (const DosError &error) {
+    } catch (const DosError& error) {
       if (!first) {
         first = error;
       }
@@ -290,7 +290,7 @@ bool Dos::isOpen(FileNumber number) const {
 }
 
 int32_t Dos::length(FileNumber number) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   if (f.console) {
     badMode(f, "length of");
   }
@@ -298,19 +298,19 @@ int32_t Dos::length(FileNumber number) {
 }
 
 int32_t Dos::recordCount(FileNumber number) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "record count of");
   return asDosLength(f.host.size() / f.recordLength, f.dosName);
 }
 
 std::string Dos::getRecord(FileNumber number, int32_t recordNumber) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "get record from");
   return f.host.readAt(recordOffset(f, recordNumber), f.recordLength);
 }
 
 void Dos::putRecord(FileNumber number, int32_t recordNumber, std::string_view bytes) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "put record to");
   int64_t offset = recordOffset(f, recordNumber);
   if (bytes.size() > f.recordLength) {
@@ -328,7 +328,7 @@ void Dos::putRecord(FileNumber number, int32_t recordNumber, std::string_view by
 
 void Dos::putRecordBytes(FileNumber number, int32_t recordNumber, uint16_t offset,
                          std::string_view bytes) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "put record bytes to");
   int64_t start = recordOffset(f, recordNumber);
   if (static_cast<size_t>(offset) + bytes.size() > f.recordLength) {
@@ -342,25 +342,25 @@ void Dos::putRecordBytes(FileNumber number, int32_t recordNumber, uint16_t offse
 }
 
 void Dos::lockRecord(FileNumber number, int32_t recordNumber) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "lock record of");
   f.host.lock(recordOffset(f, recordNumber), f.recordLength, f.writable);
 }
 
 void Dos::unlockRecord(FileNumber number, int32_t recordNumber) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Random, "unlock record of");
   f.host.unlock(recordOffset(f, recordNumber), f.recordLength);
 }
 
 bool Dos::atEnd(FileNumber number) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Input, "end test of");
   return !fillReadAhead(f);
 }
 
 uint8_t Dos::readByte(FileNumber number) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   requireMode(f, OpenMode::Input, "read from");
   if (!fillReadAhead(f)) {
     throw DosError(kInputPastEnd, "read from " + f.dosName + ": input past end of file");
@@ -369,7 +369,7 @@ uint8_t Dos::readByte(FileNumber number) {
 }
 
 void Dos::write(FileNumber number, std::string_view bytes) {
-  OpenFile &f = file(number);
+  OpenFile& f = file(number);
   if (f.console) {
     console_.write(bytes);
     return;
@@ -379,7 +379,7 @@ void Dos::write(FileNumber number, std::string_view bytes) {
   }
   try {
     f.host.writeAll(bytes);
-  } catch (const DosError &) {
+  } catch (const DosError&) {
     f.writeFailed = true;
     throw;
   }
@@ -392,17 +392,17 @@ std::string Dos::hostPath(std::string_view dosPath) const {
 void Dos::terminate(int status) {
   try {
     closeAll();
-  } catch (const DosError &) {
+  } catch (const DosError&) {
     // The program ends either way; a close that failed here has nobody left to tell.
   }
   throw ProgramEnd{status};
 }
 
-OpenFile &Dos::file(FileNumber number) {
-  return const_cast<OpenFile &>(std::as_const(*this).file(number));
+OpenFile& Dos::file(FileNumber number) {
+  return const_cast<OpenFile&>(std::as_const(*this).file(number));
 }
 
-const OpenFile &Dos::file(FileNumber number) const {
+const OpenFile& Dos::file(FileNumber number) const {
   if (!isOpen(number)) {
     throw DosError(kBadFileNameOrNumber, "file number " + std::to_string(number) + " is not open");
   }

@@ -13,21 +13,21 @@
 namespace pc {
 
 enum class OpenMode {
-  Input,   // text read
-  Output,  // text write, replacing the file (atomically, at close)
-  Append,  // text write at the end; each write() is one host write (O_APPEND)
-  Random,  // fixed-length records, read and write; a missing file is created empty
+  Input,  // text read
+  Output, // text write, replacing the file (atomically, at close)
+  Append, // text write at the end; each write() is one host write (O_APPEND)
+  Random, // fixed-length records, read and write; a missing file is created empty
 };
 
 enum class Share {
-  Exclusive,  // the door's own files
-  Shared,     // the host's files, shared with its other channels
+  Exclusive, // the door's own files
+  Shared,    // the host's files, shared with its other channels
 };
 
 // A DOS file number; 0 is never a valid one.
 using FileNumber = int;
 
-struct OpenFile;  // Dos's own record of one open file
+struct OpenFile; // Dos's own record of one open file
 
 // The DOS side of the emulated PC: files by DOS name through drive mounts, the clock,
 // the command tail, the keyboard, the plain screen, the CONS: device and the program's
@@ -90,7 +90,7 @@ class Dos {
   TextSink& plainScreen_;
   TextSink& console_;
   std::string commandTail_;
-  std::vector<std::unique_ptr<OpenFile>> files_;  // index = file number - 1
+  std::vector<std::unique_ptr<OpenFile>> files_; // index = file number - 1
 };
 
-}  // namespace pc
+} // namespace pc

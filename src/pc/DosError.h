@@ -16,4 +16,4 @@ class DosError : public std::runtime_error {
   int16_t number_;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -32,7 +32,7 @@ bool hasDriveLetter(std::string_view path) {
 
 // Applies the names of a relative DOS path to `names`; empty names (a doubled "\") and
 // "." change nothing, ".." never climbs above the root.
-void applyNames(std::string_view path, std::vector<std::string> &names) {
+void applyNames(std::string_view path, std::vector<std::string>& names) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = start;
@@ -51,20 +51,20 @@ void applyNames(std::string_view path, std::vector<std::string> &names) {
   }
 }
 
-bool isDirectory(const std::string &hostPath) {
+bool isDirectory(const std::string& hostPath) {
   struct stat info {};
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The entry of a host directory that matches a DOS name: the exact spelling first, else
 // the first case-insensitive match in name order, so that the choice is repeatable.
-std::optional<std::string> findEntry(const std::string &directory, const std::string &name) {
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(directory.c_str()), ::closedir);
+std::optional<std::string> findEntry(const std::string& directory, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   if (!dir) {
     return std::nullopt;
   }
   std::optional<std::string> best;
-  while (const dirent *entry = ::readdir(dir.get())) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view entryName = entry->d_name;
     if (entryName == "." || entryName == ".." || !sameDosName(entryName, name)) {
       continue;
@@ -79,11 +79,11 @@ std::optional<std::string> findEntry(const std::string &directory, const std::st
   return best;
 }
 
-std::string joinHost(const std::string &directory, const std::string &name) {
+std::string joinHost(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-std::string mountRoot(const DriveMounts &mounts, char drive, std::string_view dosPath) {
+std::string mountRoot(const DriveMounts& mounts, char drive, std::string_view dosPath) {
   auto it = mounts.roots.find(drive);
   if (it == mounts.roots.end() || it->second.empty()) {
     throw DosError(kPathNotFound, "path not found: " + std::string(dosPath) + ": drive " +
@@ -98,7 +98,7 @@ std::string mountRoot(const DriveMounts &mounts, char drive, std::string_view do
 
 } // namespace
 
-DosPathParts parseDosPath(const DriveMounts &mounts, std::string_view dosPath) {
+DosPathParts parseDosPath(const DriveMounts& mounts, std::string_view dosPath) {
   if (dosPath.find('\0') != std::string_view::npos) {
     throw DosError(kBadFileName, "bad file name: a DOS path holds a NUL byte");
   }
@@ -117,11 +117,11 @@ DosPathParts parseDosPath(const DriveMounts &mounts, std::string_view dosPath) {
   return parts;
 }
 
-std::string resolveDosPath(const DriveMounts &mounts, std::string_view dosPath) {
+std::string resolveDosPath(const DriveMounts& mounts, std::string_view dosPath) {
   DosPathParts parts = parseDosPath(mounts, dosPath);
   std::string host = mountRoot(mounts, parts.drive, dosPath);
   for (size_t i = 0; i < parts.names.size(); ++i) {
-    const std::string &name = parts.names[i];
+    const std::string& name = parts.names[i];
     bool last = i + 1 == parts.names.size();
     std::optional<std::string> entry = findEntry(host, name);
     if (!last && !entry) {

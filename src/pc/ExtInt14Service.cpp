@@ -14,7 +14,7 @@ constexpr uint16_t kNoByteReceived = 0x8000; // AH bit 7: timeout, as the BIOS r
 
 } // namespace
 
-void ExtInt14Service::addPort(uint16_t index, Line &line) { ports_[index].line = &line; }
+void ExtInt14Service::addPort(uint16_t index, Line& line) { ports_[index].line = &line; }
 
 void ExtInt14Service::setOutputRoom(uint16_t index, uint16_t room) {
   ports_[index].outputRoom = room;
@@ -25,7 +25,7 @@ uint16_t ExtInt14Service::flowSetting(uint16_t index) const {
   return found == ports_.end() ? 0 : found->second.flowSetting;
 }
 
-void ExtInt14Service::call(Registers &regs) {
+void ExtInt14Service::call(Registers& regs) {
   const auto found = ports_.find(regs.dx);
   if (found == ports_.end() || !found->second.line) {
     if (regs.ah() == kExtStatus || regs.ah() == kExtOutputRoom || regs.ah() == kExtBlockWrite)
@@ -34,7 +34,7 @@ void ExtInt14Service::call(Registers &regs) {
       regs.ax = kNoByteReceived;
     return;
   }
-  Port &port = found->second;
+  Port& port = found->second;
   switch (regs.ah()) {
   case kExtInit:
     port.flowSetting = regs.bx;
@@ -63,7 +63,7 @@ void ExtInt14Service::call(Registers &regs) {
   }
 }
 
-void ExtInt14Service::fill(Port &port) {
+void ExtInt14Service::fill(Port& port) {
   if (port.waiting)
     return;
   const uint32_t charactersPerSecond = port.line->charactersPerSecond();
@@ -82,7 +82,7 @@ void ExtInt14Service::fill(Port &port) {
     port.pacer.took(now);
 }
 
-uint16_t ExtInt14Service::status(Port &port) {
+uint16_t ExtInt14Service::status(Port& port) {
   fill(port);
   uint8_t ah = kExtStatusRoom | kExtStatusEmpty;
   if (port.waiting)
@@ -91,7 +91,7 @@ uint16_t ExtInt14Service::status(Port &port) {
   return static_cast<uint16_t>(ah << 8 | al);
 }
 
-void ExtInt14Service::receive(Port &port, Registers &regs) {
+void ExtInt14Service::receive(Port& port, Registers& regs) {
   fill(port);
   if (!port.waiting) {
     regs.ax = kNoByteReceived;
@@ -101,14 +101,14 @@ void ExtInt14Service::receive(Port &port, Registers &regs) {
   port.waiting.reset();
 }
 
-void ExtInt14Service::blockWrite(Port &port, Registers &regs) {
+void ExtInt14Service::blockWrite(Port& port, Registers& regs) {
   const size_t count = std::min({size_t{regs.cx}, regs.buffer.size(), size_t{port.outputRoom}});
   port.line->send(regs.buffer.substr(0, count));
   port.line->flush();
   regs.ax = static_cast<uint16_t>(count);
 }
 
-void ExtInt14Service::setModemControl(Port &port, uint8_t lines) {
+void ExtInt14Service::setModemControl(Port& port, uint8_t lines) {
   port.modemControl = lines;
   port.line->setModemControl(lines);
 }

@@ -17,21 +17,21 @@ namespace pc {
 //
 // Port indexes it does not serve answer harmlessly: no byte waiting, no carrier, no room.
 class ExtInt14Service : public Int14Service {
-public:
+ public:
   static constexpr uint16_t kDefaultOutputRoom = 2048;
 
-  explicit ExtInt14Service(Ticker &ticker) : ticker_(ticker) {}
+  explicit ExtInt14Service(Ticker& ticker) : ticker_(ticker) {}
 
-  void addPort(uint16_t index, Line &line);
+  void addPort(uint16_t index, Line& line);
   void setOutputRoom(uint16_t index, uint16_t room);
-  void call(Registers &regs) override;
+  void call(Registers& regs) override;
 
   // The flow setting the door's initialise gave (BX), for tests.
   uint16_t flowSetting(uint16_t index) const;
 
-private:
+ private:
   struct Port {
-    Line *line = nullptr;
+    Line* line = nullptr;
     ReceivePacer pacer;
     uint32_t pacedCharactersPerSecond = 0;
     std::optional<uint8_t> waiting;
@@ -40,13 +40,13 @@ private:
     uint8_t modemControl = kLineDtr | kLineRts;
   };
 
-  void fill(Port &port);
-  uint16_t status(Port &port);
-  void receive(Port &port, Registers &regs);
-  void blockWrite(Port &port, Registers &regs);
-  void setModemControl(Port &port, uint8_t lines);
+  void fill(Port& port);
+  uint16_t status(Port& port);
+  void receive(Port& port, Registers& regs);
+  void blockWrite(Port& port, Registers& regs);
+  void setModemControl(Port& port, uint8_t lines);
 
-  Ticker &ticker_;
+  Ticker& ticker_;
   std::map<uint16_t, Port> ports_;
 };
 

@@ -5,7 +5,7 @@ namespace pc {
 
 // The run-time failure numbers the door reports, as DOS-era BASIC numbered them.
 enum FailureNumber : int16_t {
-  kIllegalFunctionCall = 5,  // an argument out of range
+  kIllegalFunctionCall = 5, // an argument out of range
   kOverflow = 6,
   kOutOfMemory = 7,
   kOutOfStringSpace = 14,
@@ -27,4 +27,4 @@ enum FailureNumber : int16_t {
   kPathNotFound = 76,
 };
 
-}  // namespace pc
+} // namespace pc

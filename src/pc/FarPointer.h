@@ -8,7 +8,7 @@ struct FarPointer {
   uint16_t segment = 0;
   uint16_t offset = 0;
 
-  friend bool operator==(const FarPointer &, const FarPointer &) = default;
+  friend bool operator==(const FarPointer&, const FarPointer&) = default;
 };
 
 } // namespace pc

@@ -11,7 +11,7 @@ void FossilService::addPort(uint16_t index, uint16_t baseAddress) {
   ports_[index].baseAddress = baseAddress;
 }
 
-void FossilService::call(Registers &regs) {
+void FossilService::call(Registers& regs) {
   const auto found = ports_.find(regs.dx);
   if (found == ports_.end()) {
     if (regs.ah() == kFossilLookAhead)
@@ -22,7 +22,7 @@ void FossilService::call(Registers &regs) {
       regs.ax = kFossilStatusTimeout << 8;
     return;
   }
-  Port &port = found->second;
+  Port& port = found->second;
   switch (regs.ah()) {
   case kFossilInit:
     initialise(port, regs);
@@ -61,13 +61,13 @@ bool FossilService::active(uint16_t index) const {
   return found != ports_.end() && found->second.active;
 }
 
-void FossilService::poll(Port &port) {
+void FossilService::poll(Port& port) {
   while (port.received.size() < kReceiveBufferBytes &&
          (readRegister(port, uart::kLineStatus) & uart::kLsrDataReady))
     port.received.push_back(readRegister(port, uart::kData));
 }
 
-uint16_t FossilService::status(Port &port) {
+uint16_t FossilService::status(Port& port) {
   poll(port);
   const uint8_t lineStatus = readRegister(port, uart::kLineStatus);
   uint8_t ah = lineStatus & (kFossilStatusRoom | kFossilStatusEmpty);
@@ -77,7 +77,7 @@ uint16_t FossilService::status(Port &port) {
   return static_cast<uint16_t>(ah << 8 | al);
 }
 
-void FossilService::initialise(Port &port, Registers &regs) {
+void FossilService::initialise(Port& port, Registers& regs) {
   port.active = true;
   // Opening a port raises DTR (FOSSIL standard, function 04h).
   const uint8_t control = readRegister(port, uart::kModemControl);
@@ -86,7 +86,7 @@ void FossilService::initialise(Port &port, Registers &regs) {
   regs.bx = static_cast<uint16_t>(kFossilRevision << 8 | kFossilHighestFunction);
 }
 
-void FossilService::transmit(Port &port, Registers &regs) {
+void FossilService::transmit(Port& port, Registers& regs) {
   // The modelled transmitter is ready at once, so the wait ends at the first poll.
   while (!(readRegister(port, uart::kLineStatus) & uart::kLsrThrEmpty)) {
   }
@@ -94,7 +94,7 @@ void FossilService::transmit(Port &port, Registers &regs) {
   regs.ax = status(port);
 }
 
-void FossilService::receive(Port &port, Registers &regs) {
+void FossilService::receive(Port& port, Registers& regs) {
   poll(port);
   if (port.received.empty()) {
     regs.ax = kFossilStatusTimeout << 8;
@@ -104,11 +104,11 @@ void FossilService::receive(Port &port, Registers &regs) {
   port.received.pop_front();
 }
 
-uint8_t FossilService::readRegister(const Port &port, uint16_t offset) {
+uint8_t FossilService::readRegister(const Port& port, uint16_t offset) {
   return io_.in(static_cast<uint16_t>(port.baseAddress + offset));
 }
 
-void FossilService::writeRegister(const Port &port, uint16_t offset, uint8_t value) {
+void FossilService::writeRegister(const Port& port, uint16_t offset, uint8_t value) {
   io_.out(static_cast<uint16_t>(port.baseAddress + offset), value);
 }
 

@@ -18,19 +18,19 @@ namespace pc {
 // Receive never waits (there is no one else to run meanwhile): with nothing received it
 // answers AH = kFossilStatusTimeout.
 class FossilService : public Int14Service {
-public:
+ public:
   static constexpr size_t kReceiveBufferBytes = 4096;
 
-  explicit FossilService(IoBus &io) : io_(io) {}
+  explicit FossilService(IoBus& io) : io_(io) {}
 
   void addPort(uint16_t index, uint16_t baseAddress);
-  void call(Registers &regs) override;
+  void call(Registers& regs) override;
 
   // What the door asked for, for tests: the last flow control bits, initialised or not.
   uint8_t flowControl(uint16_t index) const;
   bool active(uint16_t index) const;
 
-private:
+ private:
   struct Port {
     uint16_t baseAddress = 0;
     std::deque<uint8_t> received;
@@ -38,15 +38,15 @@ private:
     bool active = false;
   };
 
-  void poll(Port &port);
-  uint16_t status(Port &port);
-  void initialise(Port &port, Registers &regs);
-  void transmit(Port &port, Registers &regs);
-  void receive(Port &port, Registers &regs);
-  uint8_t readRegister(const Port &port, uint16_t offset);
-  void writeRegister(const Port &port, uint16_t offset, uint8_t value);
+  void poll(Port& port);
+  uint16_t status(Port& port);
+  void initialise(Port& port, Registers& regs);
+  void transmit(Port& port, Registers& regs);
+  void receive(Port& port, Registers& regs);
+  uint8_t readRegister(const Port& port, uint16_t offset);
+  void writeRegister(const Port& port, uint16_t offset, uint8_t value);
 
-  IoBus &io_;
+  IoBus& io_;
   std::map<uint16_t, Port> ports_;
 };
 

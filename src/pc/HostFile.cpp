@@ -11,7 +11,7 @@
 
 namespace pc {
 
-HostFile::HostFile(const std::string &hostPath, int flags, std::string dosName)
+HostFile::HostFile(const std::string& hostPath, int flags, std::string dosName)
     : dosName_(std::move(dosName)) {
   do {
     fd_ = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
@@ -39,10 +39,10 @@ HostFile::~HostFile() {
   }
 }
 
-HostFile::HostFile(HostFile &&other) noexcept
+HostFile::HostFile(HostFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), dosName_(std::move(other.dosName_)) {}
 
-HostFile &HostFile::operator=(HostFile &&other) noexcept {
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) {
       ::close(fd_);
@@ -61,7 +61,7 @@ int64_t HostFile::size() const {
   return info.st_size;
 }
 
-size_t HostFile::readSome(char *into, size_t count) {
+size_t HostFile::readSome(char* into, size_t count) {
   for (;;) {
     ssize_t got = ::read(fd_, into, count);
     if (got >= 0) {

@@ -8,24 +8,24 @@ namespace pc {
 // One open host file descriptor and the calls Dos makes on it. Every failure throws
 // DosError with the failure number of its errno and the DOS name in the message.
 class HostFile {
-public:
+ public:
   HostFile() = default;
   // Opens `hostPath` with open(2) `flags` (O_CLOEXEC is added); a directory fails with 75.
-  HostFile(const std::string &hostPath, int flags, std::string dosName);
+  HostFile(const std::string& hostPath, int flags, std::string dosName);
   // Takes over a descriptor that is already open.
   static HostFile adopt(int fd, std::string dosName);
   ~HostFile();
-  HostFile(HostFile &&other) noexcept;
-  HostFile &operator=(HostFile &&other) noexcept;
-  HostFile(const HostFile &) = delete;
-  HostFile &operator=(const HostFile &) = delete;
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
   int descriptor() const { return fd_; }
 
   int64_t size() const;
   // Reads up to `count` bytes at the file position; 0 at the end.
-  size_t readSome(char *into, size_t count);
+  size_t readSome(char* into, size_t count);
   // `count` bytes at `offset`; what lies beyond the end reads as zero.
   std::string readAt(int64_t offset, size_t count) const;
   // All of `bytes` at the file position (or the end, with O_APPEND). The host takes a
@@ -44,7 +44,7 @@ public:
   // Closes the descriptor; a failing close(2) throws (the descriptor is gone either way).
   void close();
 
-private:
+ private:
   int fd_ = -1;
   std::string dosName_;
 };

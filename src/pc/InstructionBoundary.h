@@ -6,7 +6,7 @@ namespace pc {
 // emulated PC: devices move on and pending hardware interrupts are taken. The Cpu is the
 // one implementation.
 class InstructionBoundary {
-public:
+ public:
   virtual ~InstructionBoundary() = default;
   virtual void reached() = 0;
 };

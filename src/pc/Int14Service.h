@@ -5,9 +5,9 @@ namespace pc {
 
 // A serial driver reached through INT 14h: a FOSSIL driver or the extended driver.
 class Int14Service {
-public:
+ public:
   virtual ~Int14Service() = default;
-  virtual void call(Registers &regs) = 0;
+  virtual void call(Registers& regs) = 0;
 };
 
 } // namespace pc

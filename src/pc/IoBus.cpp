@@ -4,9 +4,9 @@
 
 namespace pc {
 
-void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice &device) {
+void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
   const uint32_t end = uint32_t{firstPort} + portCount;
-  for (const Claim &claim : claims_) {
+  for (const Claim& claim : claims_) {
     const uint32_t claimEnd = uint32_t{claim.firstPort} + claim.portCount;
     if (firstPort < claimEnd && claim.firstPort < end)
       throw std::logic_error("I/O port range already claimed");
@@ -16,7 +16,7 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice &device) {
 
 uint8_t IoBus::in(uint16_t port) {
   boundaryReached();
-  const Claim *claim = claimOf(port);
+  const Claim* claim = claimOf(port);
   const uint8_t value =
       claim ? claim->device->in(static_cast<uint16_t>(port - claim->firstPort)) : kOpenBus;
   boundaryReached();
@@ -25,18 +25,18 @@ uint8_t IoBus::in(uint16_t port) {
 
 void IoBus::out(uint16_t port, uint8_t value) {
   boundaryReached();
-  if (const Claim *claim = claimOf(port))
+  if (const Claim* claim = claimOf(port))
     claim->device->out(static_cast<uint16_t>(port - claim->firstPort), value);
   boundaryReached();
 }
 
 void IoBus::serviceDevices() {
-  for (const Claim &claim : claims_)
+  for (const Claim& claim : claims_)
     claim.device->service();
 }
 
-const IoBus::Claim *IoBus::claimOf(uint16_t port) const {
-  for (const Claim &claim : claims_) {
+const IoBus::Claim* IoBus::claimOf(uint16_t port) const {
+  for (const Claim& claim : claims_) {
     if (port >= claim.firstPort && port - claim.firstPort < claim.portCount)
       return &claim;
   }

@@ -10,30 +10,30 @@ namespace pc {
 // Byte in/out on 16-bit port numbers. Devices claim port ranges; an unclaimed port reads
 // 0xFF and ignores writes, as an open ISA bus does.
 class IoBus {
-public:
+ public:
   static constexpr uint8_t kOpenBus = 0xFF;
 
-  void attach(uint16_t firstPort, uint16_t portCount, IoDevice &device);
+  void attach(uint16_t firstPort, uint16_t portCount, IoDevice& device);
   // An access is a call into the emulated PC: an instruction boundary before it (what
   // arrived since the last call is seen) and one after it (what it caused happens).
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
 
   // The Cpu takes the boundaries; without one the bus only services its devices.
-  void setBoundary(InstructionBoundary *boundary) { boundary_ = boundary; }
+  void setBoundary(InstructionBoundary* boundary) { boundary_ = boundary; }
   void serviceDevices();
 
-private:
+ private:
   struct Claim {
     uint16_t firstPort;
     uint16_t portCount;
-    IoDevice *device;
+    IoDevice* device;
   };
-  const Claim *claimOf(uint16_t port) const;
+  const Claim* claimOf(uint16_t port) const;
   void boundaryReached();
 
   std::vector<Claim> claims_;
-  InstructionBoundary *boundary_ = nullptr;
+  InstructionBoundary* boundary_ = nullptr;
 };
 
 } // namespace pc

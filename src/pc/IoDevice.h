@@ -5,7 +5,7 @@ namespace pc {
 
 // A device on the I/O bus. Offsets count from the first port of the device's range.
 class IoDevice {
-public:
+ public:
   virtual ~IoDevice() = default;
   virtual uint8_t in(uint16_t offset) = 0;
   virtual void out(uint16_t offset, uint8_t value) = 0;

@@ -11,4 +11,4 @@ class Keyboard {
   virtual std::string readKey() = 0;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -41,4 +41,4 @@ class Line {
   virtual bool hasBufferedInput() const { return false; }
 };
 
-}  // namespace pc
+} // namespace pc

@@ -13,4 +13,4 @@ struct Pc {
   IoBus& io;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -9,7 +9,7 @@ namespace pc {
 // The PC's first 8259 interrupt controller, on ports 0x20 (command) and 0x21 (mask), in
 // the mode the BIOS leaves it: edge-triggered, fully nested, vectors 0x08..0x0F.
 class Pic8259 : public IoDevice {
-public:
+ public:
   static constexpr uint16_t kCommandPort = 0x20;
   static constexpr uint16_t kMaskPort = 0x21;
   static constexpr uint16_t kPortCount = 2;
@@ -39,7 +39,7 @@ public:
   uint8_t requests() const { return irr_; }
   uint8_t inService() const { return isr_; }
 
-private:
+ private:
   std::optional<uint8_t> pendingLine() const;
 
   uint8_t irr_ = 0;

@@ -8,4 +8,4 @@ struct ProgramEnd {
   int status = 0;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -7,14 +7,14 @@ namespace pc {
 // time per byte. A byte after a quiet spell is taken at once, so pacing adds no latency
 // to typing; within a burst the schedule is kept, so slow polling does not lower the rate.
 class ReceivePacer {
-public:
+ public:
   // 0 characters per second: no pacing.
   void setCharactersPerSecond(uint32_t charactersPerSecond);
   bool paced() const { return characterMicroseconds_ != 0; }
   bool mayTake(uint64_t nowMicroseconds) const { return nowMicroseconds >= nextTake_; }
   void took(uint64_t nowMicroseconds);
 
-private:
+ private:
   uint64_t characterMicroseconds_ = 0;
   uint64_t nextTake_ = 0;
 };

@@ -11,4 +11,4 @@ class TextSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
-}  // namespace pc
+} // namespace pc

@@ -6,7 +6,7 @@ namespace pc {
 // A monotonic time source in microseconds, for the devices that keep time of their own
 // (the UART's receive pacing). Settable in tests, the steady clock in use.
 class Ticker {
-public:
+ public:
   virtual ~Ticker() = default;
   virtual uint64_t nowMicroseconds() = 0;
 };

@@ -4,7 +4,7 @@ namespace pc {
 
 using namespace uart;
 
-Uart8250::Uart8250(Line &line, Pic8259 &pic, uint8_t irq, Ticker &ticker)
+Uart8250::Uart8250(Line& line, Pic8259& pic, uint8_t irq, Ticker& ticker)
     : line_(line), pic_(pic), irq_(irq), ticker_(ticker) {}
 
 uint8_t Uart8250::in(uint16_t offset) {

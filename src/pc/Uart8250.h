@@ -27,21 +27,21 @@ namespace pc {
 // its controller line only when its output changes, so a second UART on a shared line
 // with OUT2 off leaves the line alone, as its tri-stated output does on a PC.
 class Uart8250 : public IoDevice {
-public:
+ public:
   static constexpr uint16_t kPortCount = uart::kRegisterCount;
   static constexpr uint8_t kSendRunBoundaries = 6;
 
-  Uart8250(Line &line, Pic8259 &pic, uint8_t irq, Ticker &ticker);
+  Uart8250(Line& line, Pic8259& pic, uint8_t irq, Ticker& ticker);
 
   uint8_t in(uint16_t offset) override;
   void out(uint16_t offset, uint8_t value) override;
   void service() override;
 
-  Line &line() { return line_; }
+  Line& line() { return line_; }
   uint8_t irq() const { return irq_; }
   uint16_t divisor() const { return static_cast<uint16_t>(dlm_ << 8 | dll_); }
 
-private:
+ private:
   bool divisorLatch() const { return lcr_ & uart::kLcrDivisorLatch; }
   uint8_t readReceiveBuffer();
   uint8_t readInterruptId();
@@ -55,10 +55,10 @@ private:
   // The one place that decides the interrupt request, after every change.
   void updateInterrupt();
 
-  Line &line_;
-  Pic8259 &pic_;
+  Line& line_;
+  Pic8259& pic_;
   uint8_t irq_;
-  Ticker &ticker_;
+  Ticker& ticker_;
   ReceivePacer pacer_;
   uint32_t pacedCharactersPerSecond_ = 0;
 

@@ -13,13 +13,13 @@ namespace sim {
 // the modem lines. Like a modem, it ends the call when DTR drops: carrier goes off until
 // the test sets it again. No threads.
 class CallerPeer : public pc::Line {
-public:
+ public:
   // The caller types these bytes; the door receives them in order.
   void type(std::string_view bytes) { typed_.append(bytes); }
   size_t bytesUnread() const { return typed_.size() - readPosition_; }
 
   // Everything the door sent, flushed or not; and what of it is still unflushed.
-  const std::string &sent() const { return sent_; }
+  const std::string& sent() const { return sent_; }
   std::string takeSent();
   size_t unflushedBytes() const { return sent_.size() - flushedUpTo_; }
   int flushCount() const { return flushes_; }
@@ -47,7 +47,7 @@ public:
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return speed_; }
 
-private:
+ private:
   void setStatusBit(uint8_t bit, bool on);
 
   std::string typed_;

@@ -8,12 +8,12 @@ namespace sim {
 
 // A screen that keeps every byte written to it, in order.
 class CapturedScreen : public pc::TextSink {
-public:
+ public:
   void write(std::string_view bytes) override { bytes_.append(bytes); }
-  const std::string &bytes() const { return bytes_; }
+  const std::string& bytes() const { return bytes_; }
   void clear() { bytes_.clear(); }
 
-private:
+ private:
   std::string bytes_;
 };
 

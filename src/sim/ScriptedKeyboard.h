@@ -13,7 +13,7 @@ namespace sim {
 // calls `whenEmpty` (if set) and looks once more, so a test can move the clock or queue
 // the next keys (ESC, say) at the moment the door polls: no threads, no sleeps.
 class ScriptedKeyboard : public pc::Keyboard {
-public:
+ public:
   std::string readKey() override;
 
   void pushKey(std::string key) { keys_.push_back(std::move(key)); }
@@ -25,7 +25,7 @@ public:
 
   std::function<void()> whenEmpty;
 
-private:
+ private:
   std::deque<std::string> keys_;
 };
 

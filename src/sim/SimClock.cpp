@@ -5,7 +5,7 @@ namespace {
 
 constexpr uint32_t kHundredthsPerDay = 24u * 60u * 60u * 100u;
 
-uint32_t hundredthsOfDay(const pc::TimeOfDay &t) {
+uint32_t hundredthsOfDay(const pc::TimeOfDay& t) {
   return ((t.hours * 60u + t.minutes) * 60u + t.seconds) * 100u + t.hundredths;
 }
 

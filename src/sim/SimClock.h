@@ -8,7 +8,7 @@ namespace sim {
 
 // A DOS clock that moves only when a test says so. Advancing past midnight rolls the date.
 class SimClock : public pc::Clock {
-public:
+ public:
   pc::TimeOfDay timeOfDay() override {
     if (whenRead)
       whenRead();
@@ -25,7 +25,7 @@ public:
   // waits on it alone (a busy delay): no threads, no sleeps.
   std::function<void()> whenRead;
 
-private:
+ private:
   void nextDay();
 
   pc::TimeOfDay time_{};

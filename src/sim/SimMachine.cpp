@@ -8,7 +8,7 @@ SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
     : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
       serial(driver) {}
 
-pc::DriveMounts SimMachine::mountsFor(const TempDrive &drive) {
+pc::DriveMounts SimMachine::mountsFor(const TempDrive& drive) {
   pc::DriveMounts mounts;
   mounts.roots['C'] = drive.path();
   // The door starts in the root of C:, the defaults of DriveMounts.

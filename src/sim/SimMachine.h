@@ -17,10 +17,10 @@ namespace sim {
 // INT 14h driver chosen.
 struct SimMachine {
   explicit SimMachine(std::string commandTail = "", Int14Driver driver = Int14Driver::None);
-  SimMachine(const SimMachine &) = delete;
-  SimMachine &operator=(const SimMachine &) = delete;
+  SimMachine(const SimMachine&) = delete;
+  SimMachine& operator=(const SimMachine&) = delete;
 
-  static pc::DriveMounts mountsFor(const TempDrive &drive);
+  static pc::DriveMounts mountsFor(const TempDrive& drive);
 
   SimClock clock;
   ScriptedKeyboard keyboard;

@@ -14,7 +14,7 @@ constexpr uint16_t kDivisor9600 = 12; // 115200 / 9600
 SimSerial::SimSerial(Int14Driver driver) {
   io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
   for (int index = 0; index < kComPorts; ++index) {
-    const ComPort &port = kComPortLayout[index];
+    const ComPort& port = kComPortLayout[index];
     comPeers_[index] = std::make_unique<CallerPeer>();
     uarts_[index] = std::make_unique<pc::Uart8250>(*comPeers_[index], pic, port.irq, ticker);
     io.attach(port.baseAddress, pc::Uart8250::kPortCount, *uarts_[index]);
@@ -22,7 +22,7 @@ SimSerial::SimSerial(Int14Driver driver) {
     fossil_.addPort(static_cast<uint16_t>(index), port.baseAddress);
   }
   for (uint16_t number = kFirstExtendedPort; number <= kLastExtendedPort; ++number) {
-    auto &peer = extendedPeers_[number - kFirstExtendedPort];
+    auto& peer = extendedPeers_[number - kFirstExtendedPort];
     peer = std::make_unique<CallerPeer>();
     extended_.addPort(static_cast<uint16_t>(number - kExtendedIndexOffset), *peer);
     peer->setModemControl(pc::kLineDtr | pc::kLineRts);

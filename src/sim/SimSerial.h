@@ -21,7 +21,7 @@ namespace sim {
 // driver on COM1..COM4, the extended driver on ports 9..16, or none). The UARTs start as
 // a host system leaves them: 8 data bits, no parity, 1 stop bit, 9600 bps, DTR and RTS on.
 class SimSerial {
-public:
+ public:
   struct ComPort {
     uint16_t baseAddress;
     uint8_t irq;
@@ -35,23 +35,23 @@ public:
   static constexpr uint16_t kExtendedIndexOffset = 8;
 
   explicit SimSerial(Int14Driver driver = Int14Driver::None);
-  SimSerial(const SimSerial &) = delete;
-  SimSerial &operator=(const SimSerial &) = delete;
+  SimSerial(const SimSerial&) = delete;
+  SimSerial& operator=(const SimSerial&) = delete;
 
-  CallerPeer &com(int number) { return *comPeers_.at(number - 1); } // 1..4
-  pc::Uart8250 &uart(int number) { return *uarts_.at(number - 1); }
-  CallerPeer &extendedPort(uint16_t portNumber) {
+  CallerPeer& com(int number) { return *comPeers_.at(number - 1); } // 1..4
+  pc::Uart8250& uart(int number) { return *uarts_.at(number - 1); }
+  CallerPeer& extendedPort(uint16_t portNumber) {
     return *extendedPeers_.at(portNumber - kFirstExtendedPort);
   }
-  pc::FossilService &fossil() { return fossil_; }
-  pc::ExtInt14Service &extended() { return extended_; }
+  pc::FossilService& fossil() { return fossil_; }
+  pc::ExtInt14Service& extended() { return extended_; }
 
   SimTicker ticker;
   pc::IoBus io;
   pc::Pic8259 pic;
   pc::Cpu cpu{io, pic};
 
-private:
+ private:
   void programAsHostLeftIt(uint16_t baseAddress);
 
   std::array<std::unique_ptr<CallerPeer>, kComPorts> comPeers_;

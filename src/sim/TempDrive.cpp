@@ -14,7 +14,7 @@ namespace sim {
 namespace {
 
 std::string temporaryRoot() {
-  const char *dir = std::getenv("TMPDIR");
+  const char* dir = std::getenv("TMPDIR");
   return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
 }
 

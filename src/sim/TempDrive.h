@@ -7,13 +7,13 @@ namespace sim {
 // A fresh host directory to mount as a DOS drive, removed with all it holds when the
 // drive goes away. Names are host paths relative to the drive's root.
 class TempDrive {
-public:
+ public:
   TempDrive();
   ~TempDrive();
-  TempDrive(const TempDrive &) = delete;
-  TempDrive &operator=(const TempDrive &) = delete;
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
 
-  const std::string &path() const { return path_; }
+  const std::string& path() const { return path_; }
   std::string hostPath(std::string_view name) const;
   void writeFile(std::string_view name, std::string_view bytes) const;
   // Throws std::runtime_error when the file cannot be read.
@@ -21,7 +21,7 @@ public:
   bool exists(std::string_view name) const;
   void makeDirectory(std::string_view name) const;
 
-private:
+ private:
   std::string path_;
 };
 

@@ -18,7 +18,7 @@ std::string signedDecimal(int16_t value) {
 
 } // namespace
 
-void writeText(Door &door, std::string_view text) {
+void writeText(Door& door, std::string_view text) {
   checkCarrier(door);
   if (!door.state.online)
     return;
@@ -39,31 +39,31 @@ void writeText(Door &door, std::string_view text) {
   }
 }
 
-void writeSegment(Door &door, std::string_view bytes) {
+void writeSegment(Door& door, std::string_view bytes) {
   door.pc.dos.write(door.state.localConsole, bytes);
   if (!door.state.localMode)
     sendToPort(door, bytes);
 }
 
-void moveCursor(Door &door, int16_t row, int16_t column) {
+void moveCursor(Door& door, int16_t row, int16_t column) {
   writeText(door,
             door.state.escText + "[" + signedDecimal(row) + ";" + signedDecimal(column) + "H");
 }
 
-void clearScreen(Door &door) {
+void clearScreen(Door& door) {
   changeColor(door, 0);
   writeText(door, door.state.userColorText + door.state.escText + "[2J");
 }
 
-void eraseBack(Door &door, int16_t count) {
+void eraseBack(Door& door, int16_t count) {
   static constexpr char kEraseOne[] = {kBackspace, ' ', kBackspace};
   for (int16_t i = 0; i < count; ++i)
     writeText(door, std::string_view(kEraseOne, 3));
 }
 
-int16_t visibleLength(const Door &door, std::string_view text) {
+int16_t visibleLength(const Door& door, std::string_view text) {
   enum class Scan { Plain, InEscape, AfterCode };
-  const std::string &esc = door.state.escText;
+  const std::string& esc = door.state.escText;
   Scan scan = Scan::Plain;
   int16_t count = 0;
   for (const char byte : text) {

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view kPausePrompt = "<Pause>";
 
-void countLine(Door &door) {
-  DoorState &state = door.state;
+void countLine(Door& door) {
+  DoorState& state = door.state;
   if (state.pageLength == 0)
     return;
   state.pageLineCount = static_cast<int16_t>(state.pageLineCount + 1);
@@ -23,7 +23,7 @@ void countLine(Door &door) {
 
 } // namespace
 
-void writeLine(Door &door, std::string_view text) {
+void writeLine(Door& door, std::string_view text) {
   writeText(door, text);
   writeText(door, door.state.crText);
   writeText(door, door.state.lfText);
@@ -31,12 +31,12 @@ void writeLine(Door &door, std::string_view text) {
   checkPauseKeys(door);
 }
 
-void newLine(Door &door) {
+void newLine(Door& door) {
   writeText(door, door.state.crText + door.state.lfText);
   countLine(door);
 }
 
-void pausePrompt(Door &door, std::string &prompt) {
+void pausePrompt(Door& door, std::string& prompt) {
   if (prompt.empty())
     prompt = kPausePrompt;
   writeText(door, prompt);

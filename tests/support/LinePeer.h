@@ -56,7 +56,7 @@ inline std::string readSome(int fd, int timeoutMs = kWaitMs) {
 }
 
 // Takes count bytes from the line, waiting on its pollDescriptor() between tries.
-inline std::string receiveBytes(pc::Line &line, std::size_t count, int timeoutMs = kWaitMs) {
+inline std::string receiveBytes(pc::Line& line, std::size_t count, int timeoutMs = kWaitMs) {
   std::string got;
   while (got.size() < count) {
     if (std::optional<uint8_t> byte = line.receive()) {

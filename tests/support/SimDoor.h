@@ -34,4 +34,4 @@ struct SimDoor {
 // A GM_DT10.cfg with color cycling off.
 inline constexpr const char* kPlainChatConfig = "9,U,5,U,B,N,1,2,3,4,5,6\r\n";
 
-}  // namespace support
+} // namespace support
