@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "fixture/BbsDescription.h"
@@ -100,6 +103,29 @@ TEST_F(RunDoorTest, GeneralFailureReportsTheNumberOnItsChannel) {
   EXPECT_EQ(file("bbs.log"),
             "CH 3 14:05:09....An error has occurred in DuPlExTaLk! Read GM_DT10.ERR.\r\n");
   EXPECT_EQ(file("GM_DT10.TMP"), " 0\r\n");
+}
+
+// Running out of memory or of text space mid-chat is trapped like any DOS failure: its
+// number is reported and the door still ends with status 0.
+TEST_F(RunDoorTest, OutOfMemoryAndStringSpaceAreTrappedWithTheirNumbers) {
+  struct Case {
+    std::function<void()> fail;
+    const char* numberText;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "so that It can be fixed:  7\r\n"},
+      {[] { throw std::length_error("text too long"); }, "so that It can be fixed:  14\r\n"},
+  };
+  for (const Case& c : cases) {
+    support::SimDoor door;
+    fixture::writeBbs(fixture::parseDescription("node 0\nuser 1\n"), door.machine.drive.path());
+    door.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
+    door.machine.keyboard.whenEmpty = c.fail;
+    EXPECT_EQ(door.run(), 0) << c.numberText;
+    EXPECT_NE(door.machine.drive.readFile("GM_DT10.err").find(c.numberText), std::string::npos)
+        << c.numberText;
+    EXPECT_TRUE(door.machine.drive.exists("GM_DT10.TMP"));
+  }
 }
 
 TEST_F(RunDoorTest, LogGoesToTheDataDirectory) {

@@ -1,5 +1,8 @@
 #include "chat/RunDoor.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "chat/ChatLoop.h"
 #include "chat/ChatScreen.h"
 #include "chat/ExitDoor.h"
@@ -8,6 +11,7 @@
 #include "host/TimeAccounting.h"
 #include "log/Traps.h"
 #include "pc/DosError.h"
+#include "pc/FailureNumber.h"
 #include "term/OutputPath.h"
 
 namespace door {
@@ -45,6 +49,12 @@ void runDoor(Door& door) {
     runDoorSteps(door);
   } catch (const pc::DosError& failure) {
     trapFailure(door, failure.number());
+  } catch (const std::bad_alloc&) {
+    // Memory and text space running out are run-time failures like any other: reported
+    // by the trap in force, and the door still ends through its one exit.
+    trapFailure(door, pc::kOutOfMemory);
+  } catch (const std::length_error&) {
+    trapFailure(door, pc::kOutOfStringSpace);
   }
 }
 
