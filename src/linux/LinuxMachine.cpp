@@ -21,6 +21,15 @@ bool usesStdio(const MachineSettings& settings) {
   return false;
 }
 
+// The sysop's terminal on an open file of the door's own, non-blocking: a terminal that
+// stops reading (a stalled ssh session) must not hold the door, nor a signal handler's
+// write, and the shell's stdin keeps its flags.
+int openTerminal(const char* path) {
+  if (path == nullptr)
+    return -1;
+  return open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+}
+
 std::string realPath(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr)
@@ -73,9 +82,12 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   installSignalHandlers();
   // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
   if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    terminal_ = STDIN_FILENO;
+    terminal_ = openTerminal(ttyname(STDIN_FILENO));
+    ownTerminal_ = terminal_ >= 0;
+    if (!ownTerminal_)
+      terminal_ = STDIN_FILENO;
   } else {
-    terminal_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal_ = openTerminal("/dev/tty");
     ownTerminal_ = terminal_ >= 0;
   }
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
