@@ -27,8 +27,11 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
 }
 
 TEST(MachineSettings, BadSettingsNameTheirLine) {
-  const char* bad[] = {"colour red",         "drive CC=/x",  "com 0=stdio", "com 1=",
-                       "com 1=stdio irq=99", "driver maybe", "console vga", "com x=stdio"};
+  const char* bad[] = {"colour red",         "drive CC=/x",
+                       "com 0=stdio",        "com 1=",
+                       "com 1=stdio irq=99", "driver maybe",
+                       "console vga",        "com x=stdio",
+                       "com 2=bogus:1",      "com 1=tcp-listen:127.0.0.1:23,auto"};
   for (const char* text : bad) {
     lnx::MachineSettings settings;
     try {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "linux/Signals.h"
 
@@ -19,6 +20,15 @@ bool usesStdio(const MachineSettings& settings) {
       return true;
   }
   return false;
+}
+
+// The sysop's terminal on an open file of the door's own, non-blocking: a terminal that
+// stops reading (a stalled ssh session) must not hold the door, nor a signal handler's
+// write, and the shell's stdin keeps its flags.
+int openTerminal(const char* path) {
+  if (path == nullptr)
+    return -1;
+  return open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
 std::string realPath(const std::string& path) {
@@ -73,9 +83,12 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   installSignalHandlers();
   // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
   if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    terminal_ = STDIN_FILENO;
+    terminal_ = openTerminal(ttyname(STDIN_FILENO));
+    ownTerminal_ = terminal_ >= 0;
+    if (!ownTerminal_)
+      terminal_ = STDIN_FILENO;
   } else {
-    terminal_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal_ = openTerminal("/dev/tty");
     ownTerminal_ = terminal_ >= 0;
   }
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
@@ -87,11 +100,19 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  for (int descriptor : serial_->pollDescriptors())
-    keyboard_->addWakeDescriptor(descriptor);
   // The door is about to idle: an echo it has sent must not wait for the UART's batch.
+  // The lines' descriptors are taken afresh each time: a line that hung up has closed
+  // its own, which poll() would report at once and so turn the idle wait into a spin.
   LinuxSerial* serial = serial_.get();
-  keyboard_->setBeforeWait([serial] { serial->flushLines(); });
+  LinuxKeyboard* keyboard = keyboard_.get();
+  keyboard_->setBeforeWait([serial, keyboard, watched = std::vector<int>()]() mutable {
+    serial->flushLines();
+    for (int descriptor : watched)
+      keyboard->removeWakeDescriptor(descriptor);
+    watched = serial->pollDescriptors();
+    for (int descriptor : watched)
+      keyboard->addWakeDescriptor(descriptor);
+  });
   stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)

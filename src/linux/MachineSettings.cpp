@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "linux/LineSetting.h"
+
 namespace lnx {
 
 namespace {
@@ -87,6 +89,13 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   }
   if (setting.line.empty())
     fail(origin, "COM" + std::to_string(port) + " has no line");
+  // Checked now, not when the line opens: a later port's typo must not surface only
+  // after an earlier port has answered its caller.
+  try {
+    parseLineSetting(setting.line);
+  } catch (const std::runtime_error& error) {
+    fail(origin, error.what());
+  }
   settings.comPorts[static_cast<int>(port)] = setting;
 }
 
