@@ -21,18 +21,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "fixture/BbsDescription.h"
-#include "fixture/BbsWriter.h"
+#include "fixture/DemoBbs.h"
 
 namespace bench {
 
@@ -50,25 +47,12 @@ inline std::string doorBinary() {
   return (fs::path(self).parent_path() / "gm_dt10").string();
 }
 
-// A demo BBS with a caller on channel 1, logged on now.
+// The demo BBS, logged on now, in a directory of its own.
 inline fs::path makeBbs() {
   std::string pattern = (fs::temp_directory_path() / "gm_dt10_bench_XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("mkdtemp failed");
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char today[16];
-  std::strftime(today, sizeof today, "%y%m%d", &local);
-  const int minute = local.tm_hour * 60 + local.tm_min;
-  std::ostringstream text;
-  text << "sysop Quinn Sysop\nmain idle=300 port=uart channels=4 multitasker=0\n"
-       << "channel 1 port=1 base=0x3F8 irq=4 flow=on\n"
-       << "node 1 speed=38400 user=2 logon=" << minute << " date=" << today << "\n"
-       << "user 2 name=\"Carol Caller\" page=24 graphics=1 color=11 daily=60 lastcall=" << today
-       << "\n";
-  fixture::writeBbs(fixture::parseDescription(text.str()), pattern);
-  std::ofstream(fs::path(pattern) / "GM_DT10.cfg") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
+  fixture::writeDemoBbs(pattern, false);
   return pattern;
 }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -13,8 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "fixture/BbsDescription.h"
-#include "fixture/BbsWriter.h"
+#include "fixture/DemoBbs.h"
 #include "linux/CharsetProbe.h"
 #include "linux/Utf8.h"
 
@@ -96,31 +94,11 @@ std::string rowShowing(const std::string& screen, const std::string& text) {
   return screen.substr(start, screen.find('\n', at) - start);
 }
 
-// A demo BBS: channel 1 with a caller who uses ANSI.
+// The demo BBS, color cycle on.
 std::filesystem::path makeBbs() {
   char dir[] = "/tmp/gm_utf8_bbs_XXXXXX";
   EXPECT_NE(mkdtemp(dir), nullptr);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char today[8];
-  std::strftime(today, sizeof today, "%y%m%d", &local);
-  std::string minute = std::to_string(local.tm_hour * 60 + local.tm_min);
-  std::string description =
-      "sysop   Quinn Sysop\n"
-      "main    idle=300 port=uart channels=4 multitasker=0\n"
-      "paths   data=C:\\DATA\\ control=C:\\DATA\\\n"
-      "channel 1 port=1 base=0x3F8 irq=4 flow=on\n"
-      "node    0 speed=0 user=1 logon=" +
-      minute + " date=" + today +
-      "\n"
-      "node    1 speed=38400 user=2 logon=" +
-      minute + " date=" + today +
-      "\n"
-      "user    1 name=\"Quinn Sysop\" page=24 graphics=1 color=14 daily=120\n"
-      "user    2 name=\"Carol Caller\" page=24 graphics=1 color=11 daily=60\n";
-  fixture::writeBbs(fixture::parseDescription(description), dir);
-  std::ofstream(std::filesystem::path(dir) / "GM_DT10.cfg") << "9,7,U,1,5,Y,1,9,U,5,A,U\r\n";
+  fixture::writeDemoBbs(dir, true);
   return dir;
 }
 

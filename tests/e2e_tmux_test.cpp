@@ -14,17 +14,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "fixture/BbsDescription.h"
-#include "fixture/BbsWriter.h"
+#include "fixture/DemoBbs.h"
 #include "support/LinePeer.h"
 #include "support/Tmux.h"
 
@@ -72,26 +69,6 @@ std::vector<std::string> firstRows(std::vector<std::string> rows, std::size_t co
   return rows;
 }
 
-std::string bbsDescription() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char today[16];
-  std::strftime(today, sizeof today, "%y%m%d", &local);
-  const int minute = local.tm_hour * 60 + local.tm_min;
-  std::ostringstream text;
-  text << "sysop   Quinn Sysop\n"
-          "main    idle=300 port=uart channels=4 multitasker=0\n"
-          "channel 1 port=1 base=0x3F8 irq=4 flow=on\n"
-       << "node    0 speed=0 user=1 logon=" << minute << " date=" << today << "\n"
-       << "node    1 speed=38400 user=2 logon=" << minute << " date=" << today << "\n"
-       << "user    1 name=\"Quinn Sysop\" page=24 graphics=1 color=14 daily=120 lastcall=" << today
-       << "\n"
-       << "user    2 name=\"Carol Caller\" page=24 graphics=1 color=11 daily=60 lastcall=" << today
-       << "\n";
-  return text.str();
-}
-
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -114,9 +91,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     bbs = dir / "bbs";
-    fixture::writeBbs(fixture::parseDescription(bbsDescription()), bbs);
-    // Screen colors: divider, corner, arrow, the two names; no color cycle.
-    std::ofstream(bbs / "GM_DT10.cfg") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
+    fixture::writeDemoBbs(bbs, false);
     static std::atomic<int> serial{0};
     const std::string socket =
         "gm_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
