@@ -83,13 +83,11 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   installSignalHandlers();
   // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
   if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    terminal_ = openTerminal(ttyname(STDIN_FILENO));
-    ownTerminal_ = terminal_ >= 0;
-    if (!ownTerminal_)
-      terminal_ = STDIN_FILENO;
+    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
+    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
   } else {
-    terminal_ = openTerminal("/dev/tty");
-    ownTerminal_ = terminal_ >= 0;
+    ownTerminal_.fd = openTerminal("/dev/tty");
+    terminal_ = ownTerminal_.fd;
   }
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
@@ -122,10 +120,11 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
 }
 
-LinuxMachine::~LinuxMachine() {
-  finish();
-  if (ownTerminal_)
-    close(terminal_);
+LinuxMachine::~LinuxMachine() { finish(); }
+
+LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
+  if (fd >= 0)
+    close(fd);
 }
 
 void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {

@@ -36,8 +36,13 @@ class LinuxMachine {
   void finish();
 
  private:
+  // The terminal the door opened itself, closed last (after the guard has restored it),
+  // also when the constructor fails part way.
+  struct OwnedDescriptor {
+    int fd = -1;
+    ~OwnedDescriptor();
+  } ownTerminal_;
   int terminal_ = -1; // the sysop's terminal, or -1
-  bool ownTerminal_ = false;
   std::optional<TerminalGuard> guard_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
