@@ -39,7 +39,7 @@ void readOnly(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   readOnly(bytes);
-  sim::SimMachine machine;
+  sim::SimMachine machine{fuzz::emptiedDrive(), ""};
   machine.drive.writeFile("GM_DT10.cfg", bytes);
   fuzz::runWholeDoor(machine);
   if (!machine.drive.exists("GM_DT10.TMP"))

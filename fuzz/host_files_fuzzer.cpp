@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (commandTail.find('\0') != std::string_view::npos)
     return 0; // a DOS command tail holds no NUL
 
-  sim::SimMachine machine{std::string(commandTail)};
+  sim::SimMachine machine{fuzz::emptiedDrive(), std::string(commandTail)};
   machine.drive.writeFile("GM_DT10.cfg", kChatConfig);
   placeFile(machine, "syspaths.cfg", parts[1]);
   placeFile(machine, "MAIN.CFG", parts[2]);

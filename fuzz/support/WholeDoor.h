@@ -1,18 +1,19 @@
 #pragma once
-#include <cstdio>
-#include <cstdlib>
 
 #include "chat/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "Fail.h"
 
 namespace fuzz {
 
-// Stops the run with a message libFuzzer shows beside the crash.
-[[noreturn]] inline void fail(const char* what) {
-  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
-  std::abort();
+// The one drive every whole-door run of this process uses, emptied for each run: making
+// and removing a directory tree per run was a good part of a run's time.
+inline const sim::TempDrive& emptiedDrive() {
+  static const sim::TempDrive drive;
+  drive.clear();
+  return drive;
 }
 
 // Runs a whole door on `machine` to its end. The sysop presses ESC whenever the door

@@ -5,7 +5,13 @@
 namespace sim {
 
 SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
-    : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
+    : ownDrive_(std::make_unique<TempDrive>()), drive(*ownDrive_),
+      dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
+      serial(driver) {}
+
+SimMachine::SimMachine(const TempDrive& sharedDrive, std::string commandTail, Int14Driver driver)
+    : drive(sharedDrive),
+      dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
       serial(driver) {}
 
 pc::DriveMounts SimMachine::mountsFor(const TempDrive& drive) {

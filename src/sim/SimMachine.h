@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "pc/Dos.h"
@@ -17,16 +18,24 @@ namespace sim {
 // INT 14h driver chosen.
 struct SimMachine {
   explicit SimMachine(std::string commandTail = "", Int14Driver driver = Int14Driver::None);
+  // A machine on a drive its caller made and keeps: a fuzzer clears one drive between
+  // machines instead of making and removing a directory for each.
+  SimMachine(const TempDrive& sharedDrive, std::string commandTail,
+             Int14Driver driver = Int14Driver::None);
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
 
   static pc::DriveMounts mountsFor(const TempDrive& drive);
 
+ private:
+  std::unique_ptr<TempDrive> ownDrive_; // empty on a shared drive
+
+ public:
   SimClock clock;
   ScriptedKeyboard keyboard;
   CapturedScreen plainScreen;
   CapturedScreen console;
-  TempDrive drive;
+  const TempDrive& drive;
   pc::Dos dos;
   SimSerial serial;
   pc::Pc pc{dos, serial.cpu, serial.io};

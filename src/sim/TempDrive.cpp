@@ -60,6 +60,12 @@ bool TempDrive::exists(std::string_view name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(hostPath(name), ignored));
 }
 
+void TempDrive::clear() const {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
+}
+
 void TempDrive::makeDirectory(std::string_view name) const {
   std::filesystem::create_directories(hostPath(name));
 }

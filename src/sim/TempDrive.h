@@ -20,6 +20,8 @@ class TempDrive {
   std::string readFile(std::string_view name) const;
   bool exists(std::string_view name) const;
   void makeDirectory(std::string_view name) const;
+  // Removes everything on the drive, keeping the drive: cheaper than a new one.
+  void clear() const;
 
  private:
   std::string path_;

@@ -1,0 +1,174 @@
+// The charset question on a caller line that answers with the input, and the type-ahead
+// line the door then reads. Nothing the caller typed is lost or reordered: reading through
+// the TypeAheadLine gives the caller's bytes with only the (at most two) position reports
+// the question took out of them. The question and its clean-up are what goes out, with as
+// many blanks as the answer says were drawn.
+//
+// The first byte picks the form. Even: the rest is raw caller bytes. Odd: the rest is
+// built into typed text and reports: a byte below 0x20 other than ESC starts a report
+// whose row and column are the next two bytes, so that the expected bytes and the answer
+// are known exactly.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linux/CharsetProbe.h"
+#include "linux/LineWaitInterrupted.h"
+#include "linux/ReadyDescriptor.h"
+#include "linux/TypeAheadLine.h"
+#include "pc/Line.h"
+#include "support/Fail.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// A caller whose bytes have all arrived: readable until they are taken, then quiet.
+class AnsweringLine : public pc::Line {
+ public:
+  AnsweringLine(std::string bytes, std::string& sent) : bytes_(std::move(bytes)), sent_(sent) {}
+
+  std::optional<uint8_t> receive() override {
+    if (at_ == bytes_.size())
+      return std::nullopt;
+    return static_cast<uint8_t>(bytes_[at_++]);
+  }
+  void send(std::string_view bytes) override { sent_ += bytes; }
+  void flush() override {}
+  uint8_t modemStatus() override { return pc::kLineCts | pc::kLineDsr | pc::kLineDcd; }
+  void setModemControl(uint8_t) override {}
+  int pollDescriptor() const override {
+    return at_ < bytes_.size() ? lnx::alwaysReadableDescriptor() : quietDescriptor();
+  }
+  bool hasBufferedInput() const override { return false; }
+
+ private:
+  // The read end of a pipe nobody writes: never readable.
+  static int quietDescriptor() {
+    static const int fd = [] {
+      int fds[2];
+      if (::pipe(fds) != 0)
+        fuzz::fail("pipe");
+      return fds[0];
+    }();
+    return fd;
+  }
+
+  std::string bytes_;
+  size_t at_ = 0;
+  std::string& sent_;
+};
+
+// The interrupt the door watches: never raised here.
+int quietInterrupt() {
+  static const int fd = [] {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      fuzz::fail("pipe");
+    return fds[0];
+  }();
+  return fd;
+}
+
+struct Built {
+  std::string caller;   // what the caller sends
+  std::string expected; // what the door should read after the question
+  std::optional<lnx::LineCharset> answer;
+};
+
+std::string report(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+}
+
+Built build(std::string_view input) {
+  Built built;
+  std::vector<std::pair<int, int>> reports;
+  for (size_t i = 0; i < input.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(input[i]);
+    if (byte >= 0x20 || byte == kEsc) {
+      if (byte == kEsc)
+        continue; // only reports carry ESC here
+      built.caller += static_cast<char>(byte);
+      built.expected += static_cast<char>(byte);
+      continue;
+    }
+    if (i + 2 >= input.size())
+      break;
+    const int row = 1 + static_cast<uint8_t>(input[i + 1]);
+    const int column = 1 + static_cast<uint8_t>(input[i + 2]);
+    i += 2;
+    built.caller += report(row, column);
+    if (reports.size() < 2)
+      reports.emplace_back(row, column);
+    else
+      built.expected += report(row, column); // the question reads two reports only
+  }
+  if (reports.size() == 2) {
+    const bool oneColumn =
+        reports[0].first == reports[1].first && reports[1].second - reports[0].second == 1;
+    built.answer = oneColumn ? lnx::LineCharset::Utf8 : lnx::LineCharset::Cp437;
+  } else {
+    built.answer = lnx::LineCharset::Cp437;
+  }
+  return built;
+}
+
+bool isSubsequence(std::string_view part, std::string_view whole) {
+  size_t at = 0;
+  for (char c : whole)
+    if (at < part.size() && part[at] == c)
+      ++at;
+  return at == part.size();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const bool structured = (data[0] & 1) != 0;
+  const Built built = structured ? build(input) : Built{std::string(input), "", std::nullopt};
+
+  std::string sent;
+  auto caller = std::make_unique<AnsweringLine>(built.caller, sent);
+  lnx::CharsetProbeResult result;
+  try {
+    result = lnx::probeCharset(*caller, quietInterrupt(), 0);
+  } catch (const lnx::LineWaitInterrupted&) {
+    fuzz::fail("the question was interrupted with no interrupt raised");
+  }
+  lnx::TypeAheadLine line(std::move(caller), result.typed);
+  std::string read;
+  while (std::optional<uint8_t> byte = line.receive())
+    read += static_cast<char>(*byte);
+  if (line.hasBufferedInput())
+    fuzz::fail("the type-ahead line holds bytes it does not hand out");
+
+  const std::string question = "\x1b"
+                               "7\x1b[6n\xc3\xa9\x1b[6n";
+  const size_t blanks = result.charset == lnx::LineCharset::Utf8 ? 1 : 2;
+  if (sent != question + "\x1b" "8" + std::string(blanks, ' ') + "\x1b" "8")
+    fuzz::fail("the question or its clean-up is not what went out");
+
+  if (structured) {
+    if (read != built.expected)
+      fuzz::fail("the door read other bytes than the caller typed");
+    if (result.charset != *built.answer)
+      fuzz::fail("the answer is not what the two reports say");
+    return 0;
+  }
+  if (!isSubsequence(read, built.caller))
+    fuzz::fail("typed bytes were lost out of order or made up");
+  // What was taken out is whole reports, at most two: 6..14 bytes each.
+  const size_t taken = built.caller.size() - read.size();
+  if (taken > 28 || (result.charset == lnx::LineCharset::Utf8 && taken < 12))
+    fuzz::fail("more or less taken out of the caller's bytes than two reports");
+  return 0;
+}

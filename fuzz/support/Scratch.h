@@ -1,0 +1,37 @@
+#pragma once
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Fail.h"
+
+namespace fuzz {
+
+// A directory of this fuzzer process's own under $TMPDIR (run-fuzzers points TMPDIR at a
+// scratch directory it removes at the end), made on first use.
+inline const std::filesystem::path& scratchDirectory() {
+  static const std::filesystem::path made = [] {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                          "/gm_dt10-fuzz-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+      fail("cannot make a scratch directory");
+    return std::filesystem::path(buffer.data());
+  }();
+  return made;
+}
+
+// Removes everything inside `dir`, keeping `dir`.
+inline void emptyDirectory(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+    std::filesystem::remove_all(entry.path(), error);
+}
+
+} // namespace fuzz
