@@ -79,7 +79,8 @@ GuestStream& GuestStream::operator=(GuestStream&& other) noexcept {
 
 void GuestStream::send(std::string_view bytes) {
   while (fd_ >= 0 && !bytes.empty()) {
-    const ssize_t count = write(fd_, bytes.data(), bytes.size());
+    // No SIGPIPE when QEMU has gone: the test reports that instead.
+    const ssize_t count = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (count < 0 && errno == EINTR)
       continue;
     if (count <= 0)

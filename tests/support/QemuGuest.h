@@ -18,7 +18,8 @@ namespace guest {
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
-// One connected stream socket and what has come from it so far.
+// One connected stream socket (or, for reading only, a pipe) and what has come from it
+// so far.
 class GuestStream {
  public:
   GuestStream() = default;
