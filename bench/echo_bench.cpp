@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chat/ChatScreen.h"
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/PaneEcho.h"
 #include "pc/Dos.h"
 #include "sim/ScriptedKeyboard.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/ReadChatConfig.h"
 #include "pc/DosError.h"
 #include "sim/SimMachine.h"

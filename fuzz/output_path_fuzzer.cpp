@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "sim/SimMachine.h"
 #include "support/WholeDoor.h"
 #include "term/OutputPath.h"

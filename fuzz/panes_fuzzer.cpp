@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/EchoOutcome.h"
 #include "chat/PaneEcho.h"
 #include "sim/SimMachine.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/RunDoor.h"
 #include "comm/Port.h"
 #include "linux/ComLines.h"

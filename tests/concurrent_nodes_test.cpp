@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "host/DoorStartup.h"
-#include "host/LittleEndian.h"
-#include "host/UserRecord.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 #include "log/HostLog.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"

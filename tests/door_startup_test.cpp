@@ -11,7 +11,7 @@
 #include "host/ChannelNumber.h"
 #include "host/DoorStartup.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
+#include "state/UserRecord.h"
 #include "pc/DosError.h"
 #include "support/SimDoor.h"
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "chat/Door.h"
-#include "host/LittleEndian.h"
+#include "state/Door.h"
+#include "state/LittleEndian.h"
 #include "host/NodeFile.h"
 #include "host/NodeRecord.h"
 #include "host/UserFile.h"
-#include "host/UserRecord.h"
+#include "state/UserRecord.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
 

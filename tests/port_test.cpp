@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/Port.h"
+#include "comm/UartDriver.h"
 #include "pc/DosError.h"
 #include "pc/ProgramEnd.h"
 #include "pc/Uart8250Registers.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "host/TimeAccounting.h"
 #include "sim/SimMachine.h"
 

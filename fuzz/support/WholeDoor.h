@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"

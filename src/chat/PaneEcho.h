@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/EchoOutcome.h"
 
 namespace door {

@@ -5,7 +5,7 @@
 #include "comm/Port.h"
 #include "host/ChannelNumber.h"
 #include "host/HostPaths.h"
-#include "host/MainConfig.h"
+#include "state/MainConfig.h"
 #include "host/NodeFile.h"
 #include "host/TimeAccounting.h"
 #include "host/UserFile.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "chat/ExitDoor.h"
-#include "host/LittleEndian.h"
-#include "host/UserRecord.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 namespace door {
 

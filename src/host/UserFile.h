@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "host/OpenedRecordFile.h"
 
 namespace door {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "host/TimeAccounting.h"

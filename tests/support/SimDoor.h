@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/PortKind.h"
+#include "state/PortKind.h"
 #include "pc/Dos.h"
 
 namespace door {
