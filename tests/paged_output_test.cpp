@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/OnlineCall.h"
-#include "term/PagedOutput.h"
+#include "supervision/PagedOutput.h"
 
 namespace door {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "state/Door.h"
-#include "host/TimeAccounting.h"
+#include "supervision/TimeAccounting.h"
 #include "sim/SimMachine.h"
 
 namespace door {

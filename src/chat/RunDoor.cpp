@@ -8,7 +8,7 @@
 #include "chat/ExitDoor.h"
 #include "chat/ReadChatConfig.h"
 #include "host/DoorStartup.h"
-#include "host/TimeAccounting.h"
+#include "supervision/TimeAccounting.h"
 #include "log/Traps.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"

@@ -7,7 +7,7 @@
 #include "host/HostPaths.h"
 #include "state/MainConfig.h"
 #include "host/NodeFile.h"
-#include "host/TimeAccounting.h"
+#include "supervision/TimeAccounting.h"
 #include "host/UserFile.h"
 #include "term/ColorCodes.h"
 #include "term/ColorTable.h"

@@ -8,7 +8,7 @@
 #include "log/ErrorFile.h"
 #include "log/HostLog.h"
 #include "pc/DosError.h"
-#include "term/ColorCodes.h"
+#include "term/DecimalDigits.h"
 
 namespace door {
 

@@ -5,7 +5,7 @@
 #include "state/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
-#include "host/TimeAccounting.h"
+#include "supervision/TimeAccounting.h"
 #include "sim/SimMachine.h"
 
 namespace support {
