@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "state/Door.h"
+#include "state/EndRequest.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
@@ -186,6 +187,8 @@ int runNode(const sim::TempDrive& bbs, int channel, int gate) {
     for (int line = 0; line < kLinesPerNode; ++line)
       writeHostLog(node.door, logText(channel, line));
   } catch (const pc::ProgramEnd&) {
+    return kNodeStartupEnded;
+  } catch (const EndRequest&) {
     return kNodeStartupEnded;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "node %d: %s\n", channel, error.what());

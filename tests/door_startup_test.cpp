@@ -6,11 +6,13 @@
 #include <set>
 #include <string>
 
+#include "chat/ExitDoor.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "host/ChannelNumber.h"
 #include "host/DoorStartup.h"
 #include "host/NodeRecord.h"
+#include "state/EndRequest.h"
 #include "state/UserRecord.h"
 #include "pc/DosError.h"
 #include "support/SimDoor.h"
@@ -41,7 +43,11 @@ struct Startup {
   // Runs start-up alone: the exit status when it ended the program, else nothing.
   std::optional<int> run() {
     try {
-      doorStartup(sim->door);
+      try {
+        doorStartup(sim->door);
+      } catch (const EndRequest&) {
+        exitDoor(sim->door); // the end start-up asks for
+      }
     } catch (const pc::ProgramEnd& end) {
       return end.status;
     }

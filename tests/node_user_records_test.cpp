@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "chat/ExitDoor.h"
 #include "state/Door.h"
+#include "state/EndRequest.h"
 #include "state/LittleEndian.h"
 #include "host/NodeFile.h"
 #include "host/NodeRecord.h"
@@ -136,10 +138,14 @@ struct UserFileTest : NodeFileTest {
     record.lastCallDate = lastCall;
     return encodeUserRecord(record);
   }
-  // Runs loadUserRecord; true when it ended the door.
+  // Runs loadUserRecord; true when it ended the door (the end it asks for is exitDoor).
   bool loadEnds() {
     try {
-      loadUserRecord(door);
+      try {
+        loadUserRecord(door);
+      } catch (const EndRequest&) {
+        exitDoor(door);
+      }
       return false;
     } catch (const pc::ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);

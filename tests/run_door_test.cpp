@@ -7,7 +7,7 @@
 
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
-#include "log/Traps.h"
+#include "chat/TrapFailure.h"
 #include "support/SimDoor.h"
 
 namespace {
