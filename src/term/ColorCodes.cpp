@@ -86,9 +86,7 @@ void sendAnsiColor(Door& door, int16_t colorIndex) {
   sequence += '[';
   sequence += parameters;
   sequence += 'm';
-  if (!door.state.localMode)
-    sendToPort(door, sequence);
-  door.pc.dos.write(door.state.localConsole, sequence);
+  writeSegment(door, sequence);
 }
 
 } // namespace
