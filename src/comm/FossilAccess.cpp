@@ -29,7 +29,7 @@ bool FossilAccess::open(const ChannelRecord& channel) {
   if (call(kFossilInit).ax != kFossilSignature)
     return false;
   call(kFossilFlowControl, static_cast<uint8_t>(kFlowControlFactor * channel.flowMode));
-  uart_.setRtsBit(UartDriver::kMcrRts);
+  uart_.setRtsBit(pc::uart::kMcrRts);
   return true;
 }
 
