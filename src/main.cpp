@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state/Door.h"
 #include "chat/RunDoor.h"
-#include "comm/Port.h"
 #include "linux/ComLines.h"
 #include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
@@ -20,7 +18,6 @@ namespace {
 
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
-  machine.setCallerBusyCheck([&door] { return door::byteWaiting(door) != 0; });
   int status = 0;
   try {
     door::runDoor(door);

@@ -171,7 +171,7 @@ struct NodeMachine {
   sim::CapturedScreen plainScreen;
   sim::CapturedScreen console;
   pc::Dos dos;
-  sim::SimSerial serial{sim::Int14Driver::Fossil};
+  sim::SimSerial serial{pc::Int14Driver::Fossil};
   pc::Pc pc{dos, serial.cpu, serial.io};
   Door door{pc};
 };

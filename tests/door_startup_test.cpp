@@ -33,7 +33,7 @@ constexpr const char* kSmallBbs = "main channels=4 idle=300\n"
 // One door on a fresh simulated PC started with `tail`, on host files made by the fixture.
 struct Startup {
   explicit Startup(const std::string& tail = "", const std::string& description = kSmallBbs)
-      : sim(std::make_unique<support::SimDoor>(tail, sim::Int14Driver::Fossil)) {
+      : sim(std::make_unique<support::SimDoor>(tail, pc::Int14Driver::Fossil)) {
     sim->machine.clock.setDate(2026, 12, 23);
     sim->machine.clock.set(10, 30, 0, 0);
     sim->door.state.chatStartMinute = 10 * 60 + 30; // as runDoor takes it before start-up

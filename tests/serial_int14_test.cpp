@@ -25,7 +25,7 @@ class SerialFossil : public ::testing::Test {
   pc::Registers call(uint8_t function, uint16_t portIndex, uint8_t al = 0) {
     return callOn(serial, function, portIndex, al);
   }
-  sim::SimSerial serial{sim::Int14Driver::Fossil};
+  sim::SimSerial serial{pc::Int14Driver::Fossil};
 };
 
 TEST_F(SerialFossil, InitialiseAnswersTheSignatureForItsPorts) {
@@ -98,7 +98,7 @@ class SerialExtInt14 : public ::testing::Test {
   pc::Registers call(uint8_t function, uint16_t portIndex) {
     return callOn(serial, function, portIndex);
   }
-  sim::SimSerial serial{sim::Int14Driver::ExtInt14};
+  sim::SimSerial serial{pc::Int14Driver::Extended};
   sim::CallerPeer& port9 = serial.extendedPort(9);
 };
 

@@ -4,6 +4,7 @@
 #include "comm/ExtInt14Access.h"
 #include "comm/FossilAccess.h"
 #include "comm/UartAccess.h"
+#include "pc/ComPorts.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
 #include "pc/InterruptNumbers.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kChannelsFile = "channels.cfg";
 constexpr std::string_view kFossilMissing = "FOSSIL Driver not found. Aborting...\r\n";
-constexpr int16_t kLastBuiltInPort = 8; // higher port numbers belong to the extended driver
 
 // The one place the port kind decides anything: every later operation goes through the
 // method chosen here.
@@ -79,7 +79,7 @@ void openPort(Door& door) {
   const ChannelRecord channel = readChannelRecord(door);
   state.portNumber = channel.portNumber;
   state.flowMode = channel.flowMode;
-  if (state.portNumber > kLastBuiltInPort)
+  if (pc::isExtendedPort(state.portNumber))
     state.portKind = PortKind::ExtInt14;
   chooseAccessMethod(door);
   if (!door.comm.method->open(channel))
