@@ -1,5 +1,7 @@
 #include "comm/Port.h"
 
+#include <utility>
+
 #include "comm/ChannelRecord.h"
 #include "comm/ExtInt14Access.h"
 #include "comm/FossilAccess.h"
@@ -17,22 +19,28 @@ namespace {
 constexpr std::string_view kChannelsFile = "channels.cfg";
 constexpr std::string_view kFossilMissing = "FOSSIL Driver not found. Aborting...\r\n";
 
+template <typename Base, typename Made, typename... Arguments>
+CommOwned<Base> makeOwned(Arguments&&... arguments) {
+  return {new Made(std::forward<Arguments>(arguments)...), [](Base* made) { delete made; }};
+}
+
 // The one place the port kind decides anything: every later operation goes through the
 // method chosen here.
 void chooseAccessMethod(Door& door) {
   CommState& comm = door.comm;
   if (!comm.uart)
-    comm.uart = std::make_unique<UartDriver>(door.pc.cpu, door.pc.io);
+    comm.uart = makeOwned<UartDriver, UartDriver>(door.pc.cpu, door.pc.io);
   const int16_t portNumber = door.state.portNumber;
   switch (door.state.portKind) {
   case PortKind::Fossil:
-    comm.method = std::make_unique<FossilAccess>(portNumber, *comm.uart, door.pc.cpu, door.pc.io);
+    comm.method =
+        makeOwned<AccessMethod, FossilAccess>(portNumber, *comm.uart, door.pc.cpu, door.pc.io);
     break;
   case PortKind::ExtInt14:
-    comm.method = std::make_unique<ExtInt14Access>(portNumber, door.pc.cpu);
+    comm.method = makeOwned<AccessMethod, ExtInt14Access>(portNumber, door.pc.cpu);
     break;
   default:
-    comm.method = std::make_unique<UartAccess>(*comm.uart, door.pc.io);
+    comm.method = makeOwned<AccessMethod, UartAccess>(*comm.uart, door.pc.io);
     break;
   }
 }

@@ -6,18 +6,16 @@ namespace door {
 class AccessMethod;
 class UartDriver;
 
+// Owns an object of comm/, which alone knows its type: comm/ makes it and hands over how
+// it ends, so the run's state needs no header from above.
+template <typename T> using CommOwned = std::unique_ptr<T, void (*)(T*)>;
+
 // The caller's line: the built-in driver's state and the access method in use. Both are
 // made when the port opens (also for the local console, whose polls still reach the
-// method the host chose); until then there is neither. Both types belong to comm/, which
-// also defines how they are made and ended.
+// method the host chose); until then there is neither.
 struct CommState {
-  CommState();
-  ~CommState();
-  CommState(const CommState&) = delete;
-  CommState& operator=(const CommState&) = delete;
-
-  std::unique_ptr<UartDriver> uart;
-  std::unique_ptr<AccessMethod> method;
+  CommOwned<UartDriver> uart{nullptr, nullptr};
+  CommOwned<AccessMethod> method{nullptr, nullptr};
 };
 
 } // namespace door
