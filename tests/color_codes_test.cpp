@@ -5,8 +5,8 @@
 #include "pc/DosError.h"
 #include "sim/SimMachine.h"
 #include "term/ColorCodes.h"
-#include "term/DecimalDigits.h"
 #include "term/ColorTable.h"
+#include "term/DecimalDigits.h"
 #include "term/OutputPath.h"
 
 namespace {

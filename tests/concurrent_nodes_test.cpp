@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "state/Door.h"
-#include "state/EndRequest.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "host/DoorStartup.h"
-#include "state/LittleEndian.h"
-#include "state/UserRecord.h"
 #include "log/HostLog.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "state/EndRequest.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 // Several nodes of one BBS run the door at once on the same host directory, each a
 // process of its own, while the host BBS keeps rewriting the same user records: bbs.log

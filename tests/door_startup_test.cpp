@@ -12,9 +12,9 @@
 #include "host/ChannelNumber.h"
 #include "host/DoorStartup.h"
 #include "host/NodeRecord.h"
+#include "pc/DosError.h"
 #include "state/EndRequest.h"
 #include "state/UserRecord.h"
-#include "pc/DosError.h"
 #include "support/SimDoor.h"
 
 namespace door {

@@ -11,8 +11,8 @@
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "host/HostPaths.h"
-#include "state/MainConfig.h"
 #include "host/NodeRecord.h"
+#include "state/MainConfig.h"
 #include "state/UserRecord.h"
 
 namespace fixture {

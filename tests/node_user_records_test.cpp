@@ -5,15 +5,15 @@
 #include <string>
 
 #include "chat/ExitDoor.h"
-#include "state/Door.h"
-#include "state/EndRequest.h"
-#include "state/LittleEndian.h"
 #include "host/NodeFile.h"
 #include "host/NodeRecord.h"
 #include "host/UserFile.h"
-#include "state/UserRecord.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "state/EndRequest.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 namespace door {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "support/OnlineCall.h"
 #include "supervision/PagedOutput.h"
+#include "support/OnlineCall.h"
 
 namespace door {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "comm/ChannelRecord.h"
 #include "host/HostPaths.h"
+#include "host/NodeRecord.h"
 #include "state/LittleEndian.h"
 #include "state/MainConfig.h"
-#include "host/NodeRecord.h"
 #include "state/UserRecord.h"
 
 namespace door {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "sim/SimMachine.h"
 #include "state/Door.h"
 #include "supervision/TimeAccounting.h"
-#include "sim/SimMachine.h"
 
 namespace door {
 namespace {

@@ -1,9 +1,9 @@
 #include "chat/ExitDoor.h"
 
 #include "comm/Port.h"
+#include "supervision/PagedOutput.h"
 #include "supervision/TimeAccounting.h"
 #include "term/DecimalDigits.h"
-#include "supervision/PagedOutput.h"
 
 namespace door {
 

@@ -9,10 +9,10 @@
 #include "chat/ReadChatConfig.h"
 #include "chat/TrapFailure.h"
 #include "host/DoorStartup.h"
-#include "supervision/TimeAccounting.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
 #include "state/EndRequest.h"
+#include "supervision/TimeAccounting.h"
 #include "term/OutputPath.h"
 
 namespace door {

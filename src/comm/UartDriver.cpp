@@ -27,7 +27,8 @@ void UartDriver::install(int16_t portNumber, int16_t baseAddress, int16_t irq, i
   readIndex_ = 0;
   setVector(vector_, handlerAddress_);
   const uint8_t lineControl = io_.in(reg(pc::uart::kLineControl));
-  io_.out(reg(pc::uart::kLineControl), lineControl & static_cast<uint8_t>(~pc::uart::kLcrDivisorLatch));
+  io_.out(reg(pc::uart::kLineControl),
+          lineControl & static_cast<uint8_t>(~pc::uart::kLcrDivisorLatch));
   io_.out(reg(pc::uart::kInterruptEnable), pc::uart::kIerReceivedData);
   io_.out(reg(pc::uart::kModemControl), kMcrOnInstall);
   io_.out(pc::Pic8259::kMaskPort, io_.in(pc::Pic8259::kMaskPort)&picMask_);
@@ -84,7 +85,9 @@ void UartDriver::sendBytes(std::string_view text) {
   }
 }
 
-int16_t UartDriver::carrierPresent() { return (io_.in(reg(pc::uart::kModemStatus)) & pc::uart::kMsrDcd) ? 1 : 0; }
+int16_t UartDriver::carrierPresent() {
+  return (io_.in(reg(pc::uart::kModemStatus)) & pc::uart::kMsrDcd) ? 1 : 0;
+}
 
 void UartDriver::setDtrBit(int16_t value) { setModemControlBit(pc::uart::kMcrDtr, value); }
 
@@ -93,8 +96,9 @@ void UartDriver::setRtsBit(int16_t value) { setModemControlBit(pc::uart::kMcrRts
 // The value is ORed in unmasked: callers pass exactly 0 or the bit.
 void UartDriver::setModemControlBit(uint8_t bit, int16_t value) {
   const uint8_t control = io_.in(reg(pc::uart::kModemControl));
-  io_.out(reg(pc::uart::kModemControl), static_cast<uint8_t>((control & static_cast<uint8_t>(~bit)) |
-                                                      static_cast<uint8_t>(value)));
+  io_.out(
+      reg(pc::uart::kModemControl),
+      static_cast<uint8_t>((control & static_cast<uint8_t>(~bit)) | static_cast<uint8_t>(value)));
 }
 
 bool UartDriver::waitForTransmitter() {

@@ -22,7 +22,8 @@ class UartDriver {
 
   // What install puts in the modem control register: DTR, RTS and OUT2, which gates the
   // interrupt onto the PC's bus.
-  static constexpr uint8_t kMcrOnInstall = pc::uart::kMcrDtr | pc::uart::kMcrRts | pc::uart::kMcrOut2;
+  static constexpr uint8_t kMcrOnInstall =
+      pc::uart::kMcrDtr | pc::uart::kMcrRts | pc::uart::kMcrOut2;
 
   UartDriver(pc::Cpu& cpu, pc::IoBus& io);
   ~UartDriver();

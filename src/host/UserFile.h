@@ -1,8 +1,8 @@
 #pragma once
 #include <functional>
 
-#include "state/Door.h"
 #include "host/OpenedRecordFile.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -57,5 +57,4 @@ void readSettingsText(const std::string& text, const std::string& origin,
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
 
-
 } // namespace lnx

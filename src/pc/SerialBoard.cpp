@@ -4,8 +4,7 @@
 
 namespace pc {
 
-SerialBoard::SerialBoard(Ticker& ticker, const std::vector<SerialPort>& ports,
-                         Int14Driver driver)
+SerialBoard::SerialBoard(Ticker& ticker, const std::vector<SerialPort>& ports, Int14Driver driver)
     : extended_(ticker) {
   io.attach(Pic8259::kCommandPort, Pic8259::kPortCount, pic);
   for (const SerialPort& port : ports) {

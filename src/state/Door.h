@@ -1,13 +1,13 @@
 #pragma once
+#include "pc/Pc.h"
 #include "state/ChatConfig.h"
 #include "state/ChatPane.h"
+#include "state/ColorState.h"
 #include "state/CommState.h"
 #include "state/DoorState.h"
 #include "state/MainConfig.h"
-#include "state/UserRecord.h"
 #include "state/Trap.h"
-#include "pc/Pc.h"
-#include "state/ColorState.h"
+#include "state/UserRecord.h"
 
 namespace door {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "state/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
-#include "supervision/TimeAccounting.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "supervision/TimeAccounting.h"
 
 namespace support {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "state/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 
 namespace support {
 
