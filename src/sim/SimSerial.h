@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pc/ComPorts.h"
 #include "pc/Cpu.h"
 #include "pc/ExtInt14Service.h"
 #include "pc/FossilService.h"
@@ -23,8 +24,8 @@ namespace sim {
 // 9600 bps, DTR and RTS on.
 class SimSerial {
  public:
-  static constexpr int kComPorts = 4;
-  static constexpr uint16_t kFirstExtendedPort = 9;
+  static constexpr int kComPorts = static_cast<int>(pc::kStandardComPorts.size());
+  static constexpr uint16_t kFirstExtendedPort = pc::kLastUartPort + 1;
   static constexpr uint16_t kLastExtendedPort = 16;
   static constexpr int kExtendedPorts = kLastExtendedPort - kFirstExtendedPort + 1;
 
