@@ -111,7 +111,8 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  stopKeyboard_ =
+      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");

@@ -56,6 +56,14 @@ bool LinuxSerial::hasBufferedInput() const {
   return false;
 }
 
+bool LinuxSerial::callersGone() const {
+  for (const auto& line : lines_) {
+    if ((line->modemStatus() & pc::kLineDcd) != 0)
+      return false;
+  }
+  return true;
+}
+
 void LinuxSerial::flushLines() {
   for (const auto& line : lines_)
     line->flush();

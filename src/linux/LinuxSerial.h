@@ -32,6 +32,8 @@ class LinuxSerial {
 
   // Bytes a line holds that its descriptor no longer shows.
   bool hasBufferedInput() const;
+  // No line has a carrier: every caller has hung up (or there is no line at all).
+  bool callersGone() const;
   std::vector<int> pollDescriptors() const;
   // Writes out what the lines hold in their send buffers.
   void flushLines();
