@@ -114,7 +114,8 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   // A caller byte the board already holds ends no descriptor's wait: the keyboard
   // must not idle over it.
   keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  stopKeyboard_ =
+      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");

@@ -26,6 +26,14 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
   board_->cpu.setMultitasker([] { sched_yield(); });
 }
 
+bool LinuxSerial::callersGone() const {
+  for (const auto& line : lines_) {
+    if ((line->modemStatus() & pc::kLineDcd) != 0)
+      return false;
+  }
+  return true;
+}
+
 void LinuxSerial::flushLines() {
   for (const auto& line : lines_)
     line->flush();

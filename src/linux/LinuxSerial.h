@@ -26,6 +26,8 @@ class LinuxSerial {
   pc::SerialBoard& board() { return *board_; }
   // A caller byte is waiting that no descriptor shows (taken from its line already).
   bool inputWaiting() const { return board_->inputWaiting(); }
+  // No line has a carrier: every caller has hung up (or there is no line at all).
+  bool callersGone() const;
   std::vector<int> pollDescriptors() const;
   // Writes out what the lines hold in their send buffers.
   void flushLines();
