@@ -5,11 +5,13 @@
 // many blanks as the answer says were drawn.
 //
 // The first byte picks the form. Even: the rest is raw caller bytes. Odd: the rest is
-// built into typed text and reports: a byte below 0x20 other than ESC starts a report
-// whose row and column are the next two bytes, so that the expected bytes and the answer
-// are known exactly.
+// built into typed text and reports: 0x01 and a count N stand for N x 64 typed letters,
+// another byte below 0x20 other than ESC starts a report whose row and column are the
+// next two bytes, so that the expected bytes and the answer are known exactly (also when
+// the caller types more than the question keeps).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,14 +29,20 @@
 
 namespace {
 
+// The harness's own byte loops are not what is fuzzed: tracing their comparisons was
+// most of a run.
+#define NOT_TRACED __attribute__((no_sanitize("coverage")))
+
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kRepeat = 0x01;
+constexpr size_t kRepeatRun = 64;
 
 // A caller whose bytes have all arrived: readable until they are taken, then quiet.
 class AnsweringLine : public pc::Line {
  public:
   AnsweringLine(std::string bytes, std::string& sent) : bytes_(std::move(bytes)), sent_(sent) {}
 
-  std::optional<uint8_t> receive() override {
+  NOT_TRACED std::optional<uint8_t> receive() override {
     if (at_ == bytes_.size())
       return std::nullopt;
     return static_cast<uint8_t>(bytes_[at_++]);
@@ -86,16 +94,26 @@ std::string report(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
 }
 
+// The question reads until two reports have come or the caller has typed all it keeps;
+// whatever comes after stays on the line, reports and all, for the door to read.
 Built build(std::string_view input) {
   Built built;
   std::vector<std::pair<int, int>> reports;
+  size_t typed = 0;
+  bool asking = true;
   for (size_t i = 0; i < input.size(); ++i) {
     const auto byte = static_cast<uint8_t>(input[i]);
-    if (byte >= 0x20 || byte == kEsc) {
-      if (byte == kEsc)
-        continue; // only reports carry ESC here
-      built.caller += static_cast<char>(byte);
-      built.expected += static_cast<char>(byte);
+    asking = asking && reports.size() < 2 && typed < lnx::kCharsetProbeTypeAheadBytes;
+    if (byte == kEsc)
+      continue; // only reports carry ESC here
+    if (byte >= 0x20 || (byte == kRepeat && i + 1 < input.size())) {
+      // A fast typist: kRepeat and a count stand for that many runs of 64 letters.
+      const size_t count = byte >= 0x20 ? 1 : kRepeatRun * static_cast<uint8_t>(input[++i]);
+      const char letter = byte >= 0x20 ? static_cast<char>(byte) : 'a';
+      built.caller.append(count, letter);
+      built.expected.append(count, letter);
+      if (asking)
+        typed = std::min(typed + count, lnx::kCharsetProbeTypeAheadBytes);
       continue;
     }
     if (i + 2 >= input.size())
@@ -104,27 +122,31 @@ Built build(std::string_view input) {
     const int column = 1 + static_cast<uint8_t>(input[i + 2]);
     i += 2;
     built.caller += report(row, column);
-    if (reports.size() < 2)
+    if (asking)
       reports.emplace_back(row, column);
     else
-      built.expected += report(row, column); // the question reads two reports only
+      built.expected += report(row, column);
   }
-  if (reports.size() == 2) {
-    const bool oneColumn =
-        reports[0].first == reports[1].first && reports[1].second - reports[0].second == 1;
-    built.answer = oneColumn ? lnx::LineCharset::Utf8 : lnx::LineCharset::Cp437;
-  } else {
-    built.answer = lnx::LineCharset::Cp437;
-  }
+  built.answer = lnx::LineCharset::Cp437;
+  if (reports.size() == 2 && reports[0].first == reports[1].first &&
+      reports[1].second - reports[0].second == 1)
+    built.answer = lnx::LineCharset::Utf8;
   return built;
 }
 
-bool isSubsequence(std::string_view part, std::string_view whole) {
+NOT_TRACED bool isSubsequence(std::string_view part, std::string_view whole) {
   size_t at = 0;
   for (char c : whole)
     if (at < part.size() && part[at] == c)
       ++at;
   return at == part.size();
+}
+
+NOT_TRACED std::string allOf(pc::Line& line) {
+  std::string read;
+  while (std::optional<uint8_t> byte = line.receive())
+    read += static_cast<char>(*byte);
+  return read;
 }
 
 } // namespace
@@ -145,9 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fail("the question was interrupted with no interrupt raised");
   }
   lnx::TypeAheadLine line(std::move(caller), result.typed);
-  std::string read;
-  while (std::optional<uint8_t> byte = line.receive())
-    read += static_cast<char>(*byte);
+  const std::string read = allOf(line);
   if (line.hasBufferedInput())
     fuzz::fail("the type-ahead line holds bytes it does not hand out");
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 #include "Fail.h"
 
 namespace fuzz {

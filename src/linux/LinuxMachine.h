@@ -28,8 +28,6 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the keyboard idles: true when the caller has a byte waiting.
-  void setCallerBusyCheck(std::function<bool()> busy);
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
   // Draws the last frame and gives the terminal back as it was.

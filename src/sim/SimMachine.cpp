@@ -4,12 +4,13 @@
 
 namespace sim {
 
-SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
+SimMachine::SimMachine(std::string commandTail, pc::Int14Driver driver)
     : ownDrive_(std::make_unique<TempDrive>()), drive(*ownDrive_),
       dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
       serial(driver) {}
 
-SimMachine::SimMachine(const TempDrive& sharedDrive, std::string commandTail, Int14Driver driver)
+SimMachine::SimMachine(const TempDrive& sharedDrive, std::string commandTail,
+                       pc::Int14Driver driver)
     : drive(sharedDrive),
       dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
       serial(driver) {}
