@@ -6,6 +6,7 @@
 // - an option is the settings file's line "key value" read after the file: for options
 //   whose key and value a line can hold, the command line gives what the text with those
 //   lines appended gives.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,11 +167,26 @@ class ScratchFile {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (::chdir(fuzz::scratchDirectory().c_str()) != 0)
-    fuzz::fail("cannot enter the scratch directory");
-  return 0;
-}
+// The default settings file is looked for in the current directory: each run is made in
+// the scratch directory, and libFuzzer gets its own directory back for its files.
+class InScratchDirectory {
+ public:
+  InScratchDirectory() {
+    static const int home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    home_ = home;
+    if (home_ < 0 || ::chdir(fuzz::scratchDirectory().c_str()) != 0)
+      fuzz::fail("cannot enter the scratch directory");
+  }
+  ~InScratchDirectory() {
+    if (::fchdir(home_) != 0)
+      fuzz::fail("cannot go back to the fuzzer's directory");
+  }
+  InScratchDirectory(const InScratchDirectory&) = delete;
+  InScratchDirectory& operator=(const InScratchDirectory&) = delete;
+
+ private:
+  int home_ = -1;
+};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -187,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rest.remove_prefix(nul + 1);
     }
   }
+  const InScratchDirectory inScratch;
   const bool defaultPresent = !text.empty() && (text[0] & 1) != 0;
   static ScratchFile givenFile("given.ini");
   static ScratchFile defaultFile(kDefaultFile);
