@@ -11,20 +11,28 @@
 
 namespace fuzz {
 
-// A directory of this fuzzer process's own under $TMPDIR (run-fuzzers points TMPDIR at a
-// scratch directory it removes at the end), made on first use.
+// A directory of this fuzzer process's own under $TMPDIR, made on first use and removed
+// with all it holds when the process ends normally.
 inline const std::filesystem::path& scratchDirectory() {
-  static const std::filesystem::path made = [] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                          "/gm_dt10-fuzz-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data()) == nullptr)
-      fail("cannot make a scratch directory");
-    return std::filesystem::path(buffer.data());
-  }();
-  return made;
+  struct Made {
+    std::filesystem::path path;
+    Made() {
+      const char* dir = std::getenv("TMPDIR");
+      std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
+                            "/gm_dt10-fuzz-XXXXXX";
+      std::vector<char> buffer(pattern.begin(), pattern.end());
+      buffer.push_back('\0');
+      if (::mkdtemp(buffer.data()) == nullptr)
+        fail("cannot make a scratch directory");
+      path = buffer.data();
+    }
+    ~Made() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored); // does not follow the links in it
+    }
+  };
+  static const Made made;
+  return made.path;
 }
 
 // Removes everything inside `dir`, keeping `dir`.
