@@ -14,6 +14,7 @@
 #include "linux/LinuxMachine.h"
 #include "linux/MachineSettings.h"
 #include "linux/Signals.h"
+#include "linux/StartRefused.h"
 #include "pc/ProgramEnd.h"
 
 namespace {
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
   try {
     lnx::LinuxMachine machine(commandLine, lnx::openComLine);
     return runOn(machine);
+  } catch (const lnx::StartRefused& refused) {
+    std::cerr << "gm_dt10: " << refused.what() << "\n";
+    return 2;
   } catch (const lnx::LineWaitInterrupted&) {
     std::cerr << "gm_dt10: stopped while waiting for a caller\n";
     return 0;

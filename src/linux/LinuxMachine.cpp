@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "linux/Signals.h"
+#include "linux/StartRefused.h"
+#include "linux/SysopTerminal.h"
 
 namespace lnx {
 
@@ -81,14 +83,7 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
 LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine) {
   const MachineSettings& settings = commandLine.settings;
   installSignalHandlers();
-  // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
-  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
-    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
-  } else {
-    ownTerminal_.fd = openTerminal("/dev/tty");
-    terminal_ = ownTerminal_.fd;
-  }
+  takeSysopTerminal(settings);
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
@@ -98,10 +93,16 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
+  LinuxSerial* serial = serial_.get();
+  pc::Keyboard* keys = keyboard_.get();
+  if (terminal_ < 0) {
+    hangUpKeyboard_ =
+        std::make_unique<HangUpEndsKeyboard>(*keyboard_, [serial] { return serial->carrier(); });
+    keys = hangUpKeyboard_.get();
+  }
   // The door is about to idle: an echo it has sent must not wait for the UART's batch.
   // The lines' descriptors are taken afresh each time: a line that hung up has closed
   // its own, which poll() would report at once and so turn the idle wait into a spin.
-  LinuxSerial* serial = serial_.get();
   LinuxKeyboard* keyboard = keyboard_.get();
   keyboard_->setBeforeWait([serial, keyboard, watched = std::vector<int>()]() mutable {
     serial->flushLines();
@@ -111,13 +112,38 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*keys);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+}
+
+// The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
+// controlling terminal; none when the settings want no console, or when that terminal
+// is the caller's (a BBS's pty handed over on stdio), where a named "console tty" is
+// refused rather than let the caller type on the sysop's side.
+void LinuxMachine::takeSysopTerminal(const MachineSettings& settings) {
+  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
+    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
+    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
+  } else {
+    ownTerminal_.fd = openTerminal("/dev/tty");
+    terminal_ = ownTerminal_.fd;
+  }
+  const bool callersTerminal = lineOnTerminal(settings, terminal_);
+  if (callersTerminal && settings.consoleNamed && settings.consoleOnTerminal) {
+    throw StartRefused("--console tty: the terminal is the caller's line, not the sysop's; "
+                       "use --console none (the default with a stdio line)");
+  }
+  if (callersTerminal || !wantsTerminalConsole(settings)) {
+    if (ownTerminal_.fd >= 0)
+      close(ownTerminal_.fd);
+    ownTerminal_.fd = -1;
+    terminal_ = -1;
+  }
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "linux/HangUpEndsKeyboard.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"
@@ -36,6 +37,8 @@ class LinuxMachine {
   void finish();
 
  private:
+  void takeSysopTerminal(const MachineSettings& settings);
+
   // The terminal the door opened itself, closed last (after the guard has restored it),
   // also when the constructor fails part way.
   struct OwnedDescriptor {
@@ -48,6 +51,7 @@ class LinuxMachine {
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
+  std::unique_ptr<HangUpEndsKeyboard> hangUpKeyboard_; // a run with no sysop's keyboard
   std::unique_ptr<StopKeyboard> stopKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<pc::Dos> dos_;

@@ -56,6 +56,14 @@ bool LinuxSerial::hasBufferedInput() const {
   return false;
 }
 
+bool LinuxSerial::carrier() const {
+  for (const auto& line : lines_) {
+    if (line->modemStatus() & pc::kLineDcd)
+      return true;
+  }
+  return false;
+}
+
 void LinuxSerial::flushLines() {
   for (const auto& line : lines_)
     line->flush();

@@ -33,6 +33,8 @@ class LinuxSerial {
   // Bytes a line holds that its descriptor no longer shows.
   bool hasBufferedInput() const;
   std::vector<int> pollDescriptors() const;
+  // True while some line has its carrier (false with no lines at all).
+  bool carrier() const;
   // Writes out what the lines hold in their send buffers.
   void flushLines();
 

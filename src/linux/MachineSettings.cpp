@@ -109,6 +109,7 @@ void applySetting(const std::string& key, const std::string& value, const std::s
     if (value != "tty" && value != "none")
       fail(origin, "console is tty or none");
     settings.consoleOnTerminal = value == "tty";
+    settings.consoleNamed = true;
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
   } else {
@@ -216,7 +217,9 @@ std::string usageText() {
          "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it)\n"
          "  --drive X=DIR                the host directory that is the root of drive X:\n"
          "                               (default: C: is the current directory)\n"
-         "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
+         "  --console tty|none           the sysop's keyboard and screen on this terminal, or\n"
+         "                               none (the door ends when the caller hangs up);\n"
+         "                               default none with a stdio line, else tty\n"
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"

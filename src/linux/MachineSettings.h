@@ -9,7 +9,10 @@
 //                              a serial port: its line, and its UART's base and IRQ
 //                              (ports 1..4 default to the PC's standard base and IRQ;
 //                              ports above 8 are served by the extended INT 14h driver)
-//   console tty|none           draw the sysop's screen on the terminal, or not at all
+//   console tty|none           the sysop's keyboard and screen on the terminal, or none at
+//                              all (the door then ends when its caller hangs up); default
+//                              tty, but none with a stdio line, whose terminal is the
+//                              caller's; tty is refused on the caller's own terminal
 //   driver fossil|extended|none  the serial driver loaded on INT 14h: a FOSSIL driver for
 //                              ports 1..8, or the extended driver for ports above 8
 //                              (default: extended when a port above 8 is set, else fossil)
@@ -37,6 +40,7 @@ struct MachineSettings {
   std::map<char, std::string> drives;     // drive letter -> host directory
   std::map<int, ComPortSetting> comPorts; // port number -> setting
   bool consoleOnTerminal = true;
+  bool consoleNamed = false; // "console" given: a stdio line then keeps the one named
   Int14Driver driver = Int14Driver::Default;
 };
 
