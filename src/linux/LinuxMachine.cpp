@@ -80,7 +80,8 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   return mounts;
 }
 
-LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine) {
+LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+                           const std::string& currentDirectory) {
   const MachineSettings& settings = commandLine.settings;
   installSignalHandlers();
   takeSysopTerminal(settings);
@@ -114,9 +115,10 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   });
   stopKeyboard_ = std::make_unique<StopKeyboard>(*keys);
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr)
+  if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
+  const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
 }

@@ -23,7 +23,9 @@ namespace lnx {
 class LinuxMachine {
  public:
   // Opens the lines (a listening line waits for its caller here) and takes the terminal.
-  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine);
+  // The door runs in currentDirectory (empty: the process's own).
+  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+               const std::string& currentDirectory = "");
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;

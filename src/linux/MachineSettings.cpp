@@ -110,6 +110,10 @@ void applySetting(const std::string& key, const std::string& value, const std::s
       fail(origin, "console is tty or none");
     settings.consoleOnTerminal = value == "tty";
     settings.consoleNamed = true;
+  } else if (key == "dropfile") {
+    if (value.empty())
+      fail(origin, "dropfile needs a path");
+    settings.dropFile = value;
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
   } else {
@@ -222,6 +226,8 @@ std::string usageText() {
          "                               default none with a stdio line, else tty\n"
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
+         "  --dropfile PATH              run on the call a BBS's drop file describes:\n"
+         "                               DOOR32.SYS, DOOR.SYS or DORINFOn.DEF\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
          "  --help                       show this text\n";
 }

@@ -16,8 +16,11 @@
 //   driver fossil|extended|none  the serial driver loaded on INT 14h: a FOSSIL driver for
 //                              ports 1..8, or the extended driver for ports above 8
 //                              (default: extended when a port above 8 is set, else fossil)
+//   dropfile PATH              run on the call a BBS's drop file describes (DOOR32.SYS,
+//                              DOOR.SYS or DORINFOn.DEF) instead of the host's own files
 //
 // Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --driver D,
+// --dropfile PATH,
 // --settings FILE, --help. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
@@ -42,6 +45,7 @@ struct MachineSettings {
   bool consoleOnTerminal = true;
   bool consoleNamed = false; // "console" given: a stdio line then keeps the one named
   Int14Driver driver = Int14Driver::Default;
+  std::string dropFile; // DOOR32.SYS, DOOR.SYS or DORINFOn.DEF describing the call
 };
 
 struct CommandLine {

@@ -1,0 +1,38 @@
+#include "linux/DropFileCaller.h"
+
+#include "linux/StartRefused.h"
+
+namespace lnx {
+namespace {
+
+constexpr int kTelnetCommType = 2;
+constexpr int kMaxChannel = 64;
+
+} // namespace
+
+DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& settings) {
+  DropFileCaller caller;
+  if (call.local) {
+    return caller;
+  }
+  if (settings.comPorts.empty()) {
+    if (call.commType == kTelnetCommType && call.commHandle && *call.commHandle >= 0) {
+      ComPortSetting socket;
+      socket.line = "fd:" + std::to_string(*call.commHandle) + ",telnet";
+      socket.baseAddress = standardComBase(1);
+      socket.irq = standardComIrq(1);
+      settings.comPorts[1] = socket;
+    } else {
+      throw StartRefused("the drop file hands over no socket the door can use; name the "
+                         "caller's line with --com 1=LINE");
+    }
+  }
+  const auto& [port, setting] = *settings.comPorts.begin();
+  caller.comPort = port;
+  caller.baseAddress = setting.baseAddress;
+  caller.irq = setting.irq;
+  caller.channel = call.node >= 1 && call.node <= kMaxChannel ? static_cast<int16_t>(call.node) : 1;
+  return caller;
+}
+
+} // namespace lnx
