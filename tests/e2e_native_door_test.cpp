@@ -82,7 +82,7 @@ bool sameSettings(const termios& a, const termios& b) {
 }
 
 class NativeDoor : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     if (!e2e::haveProgram("tmux") || !e2e::haveProgram("telnet") || !e2e::haveProgram("luit"))
       GTEST_SKIP() << "tmux, telnet or luit is not installed";
@@ -133,6 +133,10 @@ class NativeDoor : public ::testing::Test {
     std::vector<std::string> args{GM_DT10_BINARY, "--dropfile", (dir / dropFile).string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
+  }
+
+  [[noreturn]] static void execDoorFor(NativeDoor& test, const std::vector<std::string>& args) {
+    execDoor(args, test.doorDir, test.dir / "door.err", test.privateDrives);
   }
 
   [[noreturn]] static void execDoor(const std::vector<std::string>& args, const fs::path& in,
@@ -308,6 +312,92 @@ TEST_F(NativeDoor, OnTheInheritedSocketWithDoor32SysEndsOnEndOfFile) {
   chatChecks("Carol");
   callerHangsUp();
   expectEndedAsOnEsc();
+}
+
+// The door run with no terminal, to its end: its exit status.
+std::optional<int> runAlone(NativeDoor& test, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    NativeDoor::execDoorFor(test, args);
+  }
+  int status = 0;
+  if (pid < 0 || !e2e::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return std::nullopt;
+  }
+  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+TEST_F(NativeDoor, BadDropFilesEndTheDoorBeforeAnyCallerIsAnswered) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::vector<std::string> more;
+    const char* said;
+  } rows[] = {
+      {"missing", "DOOR32.SYS", "", {"--com", "1=telnet-listen:127.0.0.1:0"}, "cannot be read"},
+      {"not a drop file's name",
+       "CHAIN.TXT",
+       "x\r\n",
+       {"--com", "1=telnet-listen:127.0.0.1:0"},
+       "not a drop file name"},
+      {"garbage",
+       "DOOR32.SYS",
+       "\x01\x02\r\nhello\r\n",
+       {"--com", "1=telnet-listen:127.0.0.1:0"},
+       "line 1"},
+      {"a DOOR.SYS named DORINFO1.DEF",
+       "DORINFO1.DEF",
+       crlfLines({"COM1:", "38400", "8", "1"}),
+       {"--com", "1=telnet-listen:127.0.0.1:0"},
+       "line 4"},
+      {"no socket handed over and no --com",
+       "DOOR32.SYS",
+       crlfLines({"2", "-1", "0", "BBS", "1", "Real Name", "", "10", "9", "1", "1"}),
+       {},
+       "--com"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path dropFile = dir / row.file;
+    if (!row.text.empty())
+      std::ofstream(dropFile, std::ios::binary) << row.text;
+    EXPECT_EQ(runAlone(*this, doorArguments(row.file, row.more)), std::optional<int>(2));
+    const std::string said = readFile(dir / "door.err");
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("waits for a caller"), std::string::npos) << said;
+    EXPECT_EQ(readFile(dropFile), row.text); // the BBS's file as it was
+    EXPECT_TRUE(fs::is_empty(privateDrives));
+    EXPECT_FALSE(fs::exists(doorDir / "GM_DT10.TMP"));
+    std::error_code ignored;
+    fs::remove(dropFile, ignored);
+  }
+}
+
+TEST_F(NativeDoor, ConsoleOnTheCallersTerminalIsRefused) {
+  winsize size{25, 80, 0, 0};
+  const std::vector<std::string> args{GM_DT10_BINARY, "--com", "1=stdio", "--console", "tty", "1"};
+  doorPid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(doorPid, 0);
+  if (doorPid == 0)
+    execDoorFor(*this, args);
+  termios before{};
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  EXPECT_EQ(doorExitStatus(), std::optional<int>(2));
+  EXPECT_NE(readFile(dir / "door.err").find("the terminal is the caller's line"), std::string::npos)
+      << readFile(dir / "door.err");
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_TRUE(sameSettings(after, before));
+  EXPECT_FALSE(fs::exists(doorDir / "GM_DT10.TMP"));
 }
 
 } // namespace

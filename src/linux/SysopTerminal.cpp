@@ -1,6 +1,7 @@
 #include "linux/SysopTerminal.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -23,11 +24,23 @@ std::vector<int> lineDescriptors(const LineSetting& line) {
   }
 }
 
+// The terminal is this session's controlling terminal (/dev/tty names it without being
+// the same device number, so that is asked of the terminal itself).
+bool controlsThisSession(int fd) {
+  const pid_t session = getsid(0);
+  return session >= 0 && tcgetsid(fd) == session;
+}
+
 bool sameTerminal(int a, int b) {
+  if (!isatty(a) || !isatty(b)) {
+    return false;
+  }
+  if (controlsThisSession(a) && controlsThisSession(b)) {
+    return true;
+  }
   struct stat first {};
   struct stat second {};
-  return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-         S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
 } // namespace
