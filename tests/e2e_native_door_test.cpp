@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "linux/TelnetCodec.h"
@@ -235,84 +236,141 @@ class NativeDoor : public ::testing::Test {
   std::thread relay;
 };
 
-TEST_F(NativeDoor, OnStdioPtyInLineModeWithDoorSysEndsOnSighup) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM1:";
-  lines[1] = "38400";
-  lines[3] = "1";
-  lines[9] = "Dan Dialer";
-  lines[18] = "40";
-  lines[19] = "GR";
-  lines[20] = "24";
-  lines[34] = "Quinn Sysop";
-  lines[35] = "";
-  std::ofstream(dir / "DOOR.SYS") << crlfLines(lines);
-  callerDialsIn();
-  winsize size{25, 80, 0, 0};
-  const std::vector<std::string> args = doorArguments("DOOR.SYS", {"--com", "1=stdio"});
-  doorPid = forkpty(&master, nullptr, nullptr, &size); // line mode: echo, ICRNL, ONLCR, ISIG
-  ASSERT_GE(doorPid, 0);
-  if (doorPid == 0)
-    execDoor(args, doorDir, dir / "door.err", privateDrives);
-  termios before{};
-  ASSERT_EQ(tcgetattr(master, &before), 0);
-  ASSERT_TRUE(before.c_lflag & ECHO);
-  startRelay(master, [this] { kill(doorPid, SIGHUP); });
-  chatChecks("Dan Dialer");
-  termios during{};
-  ASSERT_EQ(tcgetattr(master, &during), 0);
-  EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
-  EXPECT_FALSE(during.c_oflag & OPOST);
-  callerHangsUp();
-  expectEndedAsOnEsc();
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_TRUE(sameSettings(after, before)) << "the BBS's terminal was not given back";
-}
+// The three drop files, each describing the same kind of call; the caller's name the
+// chat screen shows, and whether the file itself names the caller's line.
+enum class DropFile { DoorSys, DorInfo, Door32Sys };
 
-TEST_F(NativeDoor, OnALocalPortWithDorInfoEndsOnEndOfFile) {
-  std::ofstream(dir / "dorinfo1.def")
-      << crlfLines({"Night Owl BBS", "Quinn", "Sysop", "COM1", "57600 BAUD,N,8,1", "0", "Erin",
-                    "Early", "Springfield", "1", "30", "25", "-1"});
-  callerDialsIn();
-  uint16_t port = 0;
-  bbsListener = listenOnLoopback(port);
-  ASSERT_GE(bbsListener, 0);
-  // The door's stdio a pty nobody reads, as such a BBS leaves it; no console on it.
-  const std::vector<std::string> args =
-      doorArguments("dorinfo1.def", {"--console", "none", "--com",
-                                     "1=tcp-connect:127.0.0.1:" + std::to_string(port)});
-  doorPid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(doorPid, 0);
-  if (doorPid == 0)
-    execDoor(args, doorDir, dir / "door.err", privateDrives);
-  doorConnection = acceptWithin(bbsListener);
-  ASSERT_GE(doorConnection, 0);
-  startRelay(doorConnection, [this] { shutdown(doorConnection, SHUT_RDWR); });
-  chatChecks("Erin Early");
-  callerHangsUp();
-  expectEndedAsOnEsc();
-}
+struct WrittenDropFile {
+  std::string name;
+  std::string callerName;
+  bool namesTheLine; // DOOR32.SYS with the socket's descriptor
+};
 
-TEST_F(NativeDoor, OnTheInheritedSocketWithDoor32SysEndsOnEndOfFile) {
-  std::ofstream(dir / "DOOR32.SYS") << crlfLines(
-      {"2", "3", "115200", "Stand-in BBS", "7", "Carol Caller", "Carol", "20", "45", "1", "2"});
-  callerDialsIn();
-  const std::vector<std::string> args = doorArguments("DOOR32.SYS", {});
-  doorPid = fork();
-  ASSERT_GE(doorPid, 0);
-  if (doorPid == 0) {
-    setsid(); // a node with no terminal at all
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    dup2(callerFd, 3); // the BBS's socket, telnet still in the stream
-    execDoor(args, doorDir, dir / "door.err", privateDrives);
+WrittenDropFile writeDropFile(DropFile kind, const fs::path& dir) {
+  switch (kind) {
+  case DropFile::DoorSys: {
+    std::vector<std::string> lines(52, "0");
+    lines[0] = "COM1:";
+    lines[1] = "38400";
+    lines[3] = "1";
+    lines[9] = "Dan Dialer";
+    lines[18] = "40";
+    lines[19] = "GR";
+    lines[20] = "24";
+    lines[34] = "Quinn Sysop";
+    lines[35] = "";
+    std::ofstream(dir / "DOOR.SYS") << crlfLines(lines);
+    return {"DOOR.SYS", "Dan Dialer", false};
   }
-  chatChecks("Carol");
+  case DropFile::DorInfo:
+    std::ofstream(dir / "dorinfo1.def")
+        << crlfLines({"Night Owl BBS", "Quinn", "Sysop", "COM1", "57600 BAUD,N,8,1", "0", "Erin",
+                      "Early", "Springfield", "1", "30", "25", "-1"});
+    return {"dorinfo1.def", "Erin Early", false};
+  case DropFile::Door32Sys:
+    std::ofstream(dir / "DOOR32.SYS") << crlfLines(
+        {"2", "3", "115200", "Stand-in BBS", "7", "Carol Caller", "Carol", "20", "45", "1", "2"});
+    return {"DOOR32.SYS", "Carol", true};
+  }
+  return {};
+}
+
+// How the stand-in BBS hands its caller over.
+enum class HandOff { StdioPty, LocalPort, InheritedSocket };
+
+class HandedOver : public NativeDoor,
+                   public ::testing::WithParamInterface<std::tuple<HandOff, DropFile>> {};
+
+TEST_P(HandedOver, CallerChatsAndHangsUp) {
+  const auto [handOff, kind] = GetParam();
+  const WrittenDropFile dropFile = writeDropFile(kind, dir);
+  callerDialsIn();
+  std::optional<termios> bbsTerminal;
+  switch (handOff) {
+  case HandOff::StdioPty: {
+    // The caller on a pty in line mode (echo, ICRNL, ONLCR, ISIG) that is the door's
+    // stdio and controlling terminal; SIGHUP when the caller hangs up.
+    winsize size{25, 80, 0, 0};
+    const auto args = doorArguments(dropFile.name, {"--com", "1=stdio"});
+    doorPid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(doorPid, 0);
+    if (doorPid == 0)
+      execDoorFor(*this, args);
+    bbsTerminal.emplace();
+    ASSERT_EQ(tcgetattr(master, &*bbsTerminal), 0);
+    ASSERT_TRUE(bbsTerminal->c_lflag & ECHO);
+    startRelay(master, [this] { kill(doorPid, SIGHUP); });
+    break;
+  }
+  case HandOff::LocalPort: {
+    // A local port the door connects to, its stdio a pty nobody reads; the connection
+    // closed when the caller hangs up, with no signal.
+    uint16_t port = 0;
+    bbsListener = listenOnLoopback(port);
+    ASSERT_GE(bbsListener, 0);
+    const auto args =
+        doorArguments(dropFile.name, {"--console", "none", "--com",
+                                      "1=tcp-connect:127.0.0.1:" + std::to_string(port)});
+    doorPid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(doorPid, 0);
+    if (doorPid == 0)
+      execDoorFor(*this, args);
+    bbsTerminal.emplace();
+    ASSERT_EQ(tcgetattr(master, &*bbsTerminal), 0);
+    doorConnection = acceptWithin(bbsListener);
+    ASSERT_GE(doorConnection, 0);
+    startRelay(doorConnection, [this] { shutdown(doorConnection, SHUT_RDWR); });
+    break;
+  }
+  case HandOff::InheritedSocket: {
+    // The caller's socket itself as descriptor 3, telnet still in the stream, on a node
+    // with no terminal at all; the door sees the caller's end of file.
+    std::vector<std::string> more;
+    if (!dropFile.namesTheLine)
+      more = {"--com", "1=fd:3,telnet"};
+    const auto args = doorArguments(dropFile.name, more);
+    doorPid = fork();
+    ASSERT_GE(doorPid, 0);
+    if (doorPid == 0) {
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(callerFd, 3);
+      execDoorFor(*this, args);
+    }
+    break;
+  }
+  }
+  chatChecks(dropFile.callerName);
+  if (handOff == HandOff::StdioPty) {
+    termios during{};
+    ASSERT_EQ(tcgetattr(master, &during), 0);
+    EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_FALSE(during.c_oflag & OPOST);
+  }
   callerHangsUp();
   expectEndedAsOnEsc();
+  if (bbsTerminal) {
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    EXPECT_TRUE(sameSettings(after, *bbsTerminal)) << "the BBS's terminal was not given back";
+  }
 }
+
+std::string handOffName(const ::testing::TestParamInfo<std::tuple<HandOff, DropFile>>& info) {
+  static const char* const kHandOffs[] = {"StdioPty", "LocalPort", "InheritedSocket"};
+  static const char* const kFiles[] = {"DoorSys", "DorInfo", "Door32Sys"};
+  return std::string(kHandOffs[static_cast<int>(std::get<0>(info.param))]) +
+         kFiles[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayWithEachDropFile, HandedOver,
+                         ::testing::Combine(::testing::Values(HandOff::StdioPty, HandOff::LocalPort,
+                                                              HandOff::InheritedSocket),
+                                            ::testing::Values(DropFile::DoorSys, DropFile::DorInfo,
+                                                              DropFile::Door32Sys)),
+                         handOffName);
 
 // The door run with no terminal, to its end: its exit status.
 std::optional<int> runAlone(NativeDoor& test, const std::vector<std::string>& args) {
