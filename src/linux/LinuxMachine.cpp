@@ -97,8 +97,10 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   LinuxSerial* serial = serial_.get();
   pc::Keyboard* keys = keyboard_.get();
   if (terminal_ < 0) {
-    hangUpKeyboard_ =
-        std::make_unique<HangUpEndsKeyboard>(*keyboard_, [serial] { return serial->carrier(); });
+    hangUpKeyboard_ = std::make_unique<HangUpEndsKeyboard>(*keyboard_, [serial] {
+      // Bytes in hand keep the door busy: the carrier is asked when it would idle.
+      return serial->hasBufferedInput() || serial->carrier();
+    });
     keys = hangUpKeyboard_.get();
   }
   // The door is about to idle: an echo it has sent must not wait for the UART's batch.
