@@ -2,7 +2,6 @@
 // clock, directories and lines, and runs the door on it.
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,9 +9,7 @@
 
 #include <unistd.h>
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
-#include "comm/Port.h"
 #include "entry/DropFileHost.h"
 #include "linux/ComLines.h"
 #include "linux/DropFile.h"
@@ -28,7 +25,6 @@ namespace {
 
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
-  machine.setCallerBusyCheck([&door] { return door::byteWaiting(door) != 0; });
   int status = 0;
   try {
     door::runDoor(door);
@@ -36,7 +32,7 @@ int runOn(lnx::LinuxMachine& machine) {
     status = end.status;
   }
   if (const int signal = lnx::pendingSignal(); signal != 0) {
-    machine.tellSysop(std::string("DuPlExTaLk was stopped by ") + sigabbrev_np(signal) +
+    machine.tellSysop("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
                       ": the call was hung up and the chat ended.");
   }
   machine.finish();
@@ -79,8 +75,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // A caller who hangs up is a lost carrier, not the end of the door.
+  // A caller who hangs up is a lost carrier, not the end of the door; a file that would
+  // grow past the size limit is a full disk, which the door's trap reports.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     lnx::LinuxMachine machine(commandLine, lnx::openComLine, host ? host->directory() : "");
     return runOn(machine);

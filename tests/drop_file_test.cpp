@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "entry/DropFileHost.h"
-#include "host/MainConfig.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
 #include "linux/DropFile.h"
 #include "linux/DropFileCaller.h"
+#include "linux/LineSetting.h"
 #include "linux/StartRefused.h"
+#include "state/MainConfig.h"
+#include "state/UserRecord.h"
 
 namespace {
 
@@ -191,12 +192,15 @@ TEST(DropFile, TheCallersLine) {
   lnx::MachineSettings settings;
   lnx::DropFileCaller caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32()), settings);
   EXPECT_EQ(settings.comPorts.at(1).line, "fd:5,telnet");
+  EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:5,telnet"));
   EXPECT_EQ(caller.comPort, 1);
   EXPECT_EQ(caller.channel, 3);
   EXPECT_EQ(caller.baseAddress, 0x3F8);
 
   lnx::MachineSettings named;
-  named.comPorts[2] = {"tcp-connect:127.0.0.1:4000", 0x2F8, 3};
+  named.comPorts[2].line = "tcp-connect:127.0.0.1:4000";
+  named.comPorts[2].baseAddress = 0x2F8;
+  named.comPorts[2].irq = 3;
   caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32()), named);
   EXPECT_EQ(named.comPorts.size(), 1u);
   EXPECT_EQ(caller.comPort, 2);
@@ -217,7 +221,9 @@ TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
   const fs::path doorDir = pattern;
   std::ofstream(doorDir / "gm_dt10.CFG") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
   lnx::MachineSettings settings;
-  settings.comPorts[1] = {"stdio", 0x3F8, 4};
+  settings.comPorts[1].line = "stdio";
+  settings.comPorts[1].baseAddress = 0x3F8;
+  settings.comPorts[1].irq = 4;
   const DropFileCall call = lnx::readDoorSys(doorSys());
   const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, settings);
   std::string drive;

@@ -25,7 +25,7 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
   EXPECT_EQ(settings.comPorts.at(9).baseAddress, 0);
   EXPECT_FALSE(settings.consoleOnTerminal);
   EXPECT_TRUE(settings.consoleNamed);
-  EXPECT_EQ(settings.driver, lnx::Int14Driver::Extended);
+  EXPECT_EQ(settings.driver, pc::Int14Driver::Extended);
   EXPECT_EQ(settings.dropFile, "/bbs/temp/node1/DOOR32.SYS");
   EXPECT_FALSE(lnx::MachineSettings().consoleNamed);
 }

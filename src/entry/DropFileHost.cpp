@@ -13,9 +13,9 @@
 
 #include "comm/ChannelRecord.h"
 #include "host/HostPaths.h"
-#include "host/MainConfig.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
+#include "state/MainConfig.h"
+#include "state/UserRecord.h"
 
 namespace entry {
 namespace {

@@ -1,6 +1,7 @@
 #include "linux/DropFileCaller.h"
 
 #include "linux/StartRefused.h"
+#include "pc/ComPorts.h"
 
 namespace lnx {
 namespace {
@@ -17,11 +18,13 @@ DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& s
   }
   if (settings.comPorts.empty()) {
     if (call.commType == kTelnetCommType && call.commHandle && *call.commHandle >= 0) {
+      constexpr int kPort = 1;
       ComPortSetting socket;
       socket.line = "fd:" + std::to_string(*call.commHandle) + ",telnet";
-      socket.baseAddress = standardComBase(1);
-      socket.irq = standardComIrq(1);
-      settings.comPorts[1] = socket;
+      socket.lineSetting = parseLineSetting(socket.line);
+      socket.baseAddress = pc::standardComPort(kPort)->baseAddress;
+      socket.irq = pc::standardComPort(kPort)->irq;
+      settings.comPorts[kPort] = socket;
     } else {
       throw StartRefused("the drop file hands over no socket the door can use; name the "
                          "caller's line with --com 1=LINE");

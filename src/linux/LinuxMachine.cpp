@@ -18,7 +18,7 @@ namespace {
 
 bool usesStdio(const MachineSettings& settings) {
   for (const auto& [port, setting] : settings.comPorts) {
-    if (setting.line.rfind("stdio", 0) == 0)
+    if (setting.lineSetting.kind == LineKind::Stdio)
       return true;
   }
   return false;
@@ -94,18 +94,10 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  LinuxSerial* serial = serial_.get();
-  pc::Keyboard* keys = keyboard_.get();
-  if (terminal_ < 0) {
-    hangUpKeyboard_ = std::make_unique<HangUpEndsKeyboard>(*keyboard_, [serial] {
-      // Bytes in hand keep the door busy: the carrier is asked when it would idle.
-      return serial->hasBufferedInput() || serial->carrier();
-    });
-    keys = hangUpKeyboard_.get();
-  }
   // The door is about to idle: an echo it has sent must not wait for the UART's batch.
   // The lines' descriptors are taken afresh each time: a line that hung up has closed
   // its own, which poll() would report at once and so turn the idle wait into a spin.
+  LinuxSerial* serial = serial_.get();
   LinuxKeyboard* keyboard = keyboard_.get();
   keyboard_->setBeforeWait([serial, keyboard, watched = std::vector<int>()]() mutable {
     serial->flushLines();
@@ -115,14 +107,18 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keys);
+  // A caller byte the board already holds ends no descriptor's wait: the keyboard
+  // must not idle over it.
+  keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
+  stopKeyboard_ =
+      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
   if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
-  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
 // The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
@@ -155,12 +151,6 @@ LinuxMachine::~LinuxMachine() { finish(); }
 LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
   if (fd >= 0)
     close(fd);
-}
-
-void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
-  LinuxSerial* serial = serial_.get();
-  keyboard_->setBusyCheck(
-      [serial, busy = std::move(busy)] { return serial->hasBufferedInput() || busy(); });
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {

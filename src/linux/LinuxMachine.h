@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "linux/HangUpEndsKeyboard.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"
@@ -31,8 +30,6 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the keyboard idles: true when the caller has a byte waiting.
-  void setCallerBusyCheck(std::function<bool()> busy);
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
   // Draws the last frame and gives the terminal back as it was.
@@ -53,7 +50,6 @@ class LinuxMachine {
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
-  std::unique_ptr<HangUpEndsKeyboard> hangUpKeyboard_; // a run with no sysop's keyboard
   std::unique_ptr<StopKeyboard> stopKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<pc::Dos> dos_;

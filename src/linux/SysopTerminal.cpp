@@ -4,7 +4,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <stdexcept>
 #include <vector>
 
 #include "linux/LineSetting.h"
@@ -50,7 +49,7 @@ bool lineOnTerminal(const MachineSettings& settings, int terminalFd) {
     return false;
   }
   for (const auto& [port, setting] : settings.comPorts) {
-    for (int fd : lineDescriptors(parseLineSetting(setting.line))) {
+    for (int fd : lineDescriptors(setting.lineSetting)) {
       if (sameTerminal(fd, terminalFd)) {
         return true;
       }
@@ -64,7 +63,7 @@ bool wantsTerminalConsole(const MachineSettings& settings) {
     return settings.consoleOnTerminal;
   }
   for (const auto& [port, setting] : settings.comPorts) {
-    if (parseLineSetting(setting.line).kind == LineKind::Stdio) {
+    if (setting.lineSetting.kind == LineKind::Stdio) {
       return false;
     }
   }
