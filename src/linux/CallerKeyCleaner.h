@@ -38,6 +38,11 @@ class CallerKeyCleaner {
   // When poll() has something to settle (a held ESC or a sequence cut short).
   std::optional<uint64_t> deadlineMs() const;
   bool holdsEscape() const { return state == State::Escape; }
+  // True when feed() would hand this byte out as it is and change nothing else: a plain
+  // byte between keys, which needs no clock.
+  bool passesAsItIs(uint8_t byte) const {
+    return state == State::Ground && byte != 0x1B && byte != 0x0D && byte != 0x7F;
+  }
 
  private:
   enum class State : uint8_t { Ground, AfterCr, Escape, CsiEntry, CsiParam, LinuxFunction, Ss3 };

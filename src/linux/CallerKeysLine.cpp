@@ -13,6 +13,9 @@ std::optional<uint8_t> CallerKeysLine::receive() {
       received.refill(cleaner.poll(clock()));
       break;
     }
+    if (cleaner.passesAsItIs(*byte)) {
+      return byte;
+    }
     char raw = static_cast<char>(*byte);
     received.refill(cleaner.feed(std::string_view(&raw, 1), clock()));
   }
