@@ -189,10 +189,14 @@ TEST(DropFile, FilesThatMakeNoSenseAreRefusedNamingTheLine) {
 }
 
 TEST(DropFile, TheCallersLine) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string handle = std::to_string(ends[0]);
   lnx::MachineSettings settings;
-  lnx::DropFileCaller caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32()), settings);
-  EXPECT_EQ(settings.comPorts.at(1).line, "fd:5,telnet");
-  EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:5,telnet"));
+  lnx::DropFileCaller caller =
+      lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("Carol", "2", handle)), settings);
+  EXPECT_EQ(settings.comPorts.at(1).line, "fd:" + handle + ",telnet");
+  EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:" + handle + ",telnet"));
   EXPECT_EQ(caller.comPort, 1);
   EXPECT_EQ(caller.channel, 3);
   EXPECT_EQ(caller.baseAddress, 0x3F8);
@@ -209,6 +213,10 @@ TEST(DropFile, TheCallersLine) {
   lnx::MachineSettings none;
   EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "2", "-1")), none),
                lnx::StartRefused);
+  close(ends[0]);
+  close(ends[1]);
+  EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "2", handle)), none),
+               lnx::StartRefused); // a descriptor the door was not given
   EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoorSys(doorSys()), none), lnx::StartRefused);
   caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "0", "-1")), none);
   EXPECT_EQ(caller.channel, 0);

@@ -1,5 +1,7 @@
 #include "linux/DropFileCaller.h"
 
+#include <fcntl.h>
+
 #include "linux/StartRefused.h"
 #include "pc/ComPorts.h"
 
@@ -18,6 +20,10 @@ DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& s
   }
   if (settings.comPorts.empty()) {
     if (call.commType == kTelnetCommType && call.commHandle && *call.commHandle >= 0) {
+      if (fcntl(*call.commHandle, F_GETFD) < 0) {
+        throw StartRefused("the drop file's socket, descriptor " +
+                           std::to_string(*call.commHandle) + ", is not open in the door");
+      }
       constexpr int kPort = 1;
       ComPortSetting socket;
       socket.line = "fd:" + std::to_string(*call.commHandle) + ",telnet";
