@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long line = errorLine(parsed.error);
     if (line < 1 || line > lines)
       fuzz::fail("a description error that names no line of the text");
-    if (errorLine(shifted.error) != line + 1 ||
-        shifted.error.substr(shifted.error.find(':')) != parsed.error.substr(parsed.error.find(':')))
+    if (errorLine(shifted.error) != line + 1 || shifted.error.substr(shifted.error.find(':')) !=
+                                                    parsed.error.substr(parsed.error.find(':')))
       fuzz::fail("a comment line before the text changed more than the error's line");
     return 0;
   }

@@ -174,7 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string question = "\x1b"
                                "7\x1b[6n\xc3\xa9\x1b[6n";
   const size_t blanks = result.charset == lnx::LineCharset::Utf8 ? 1 : 2;
-  if (sent != question + "\x1b" "8" + std::string(blanks, ' ') + "\x1b" "8")
+  if (sent != question +
+                  "\x1b"
+                  "8" +
+                  std::string(blanks, ' ') +
+                  "\x1b"
+                  "8")
     fuzz::fail("the question or its clean-up is not what went out");
 
   if (structured) {

@@ -21,6 +21,7 @@
 
 #include "linux/MachineSettings.h"
 #include "support/Fail.h"
+#include "support/SameSettings.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -33,24 +34,11 @@ struct Outcome {
   bool failed = false;
 };
 
-bool same(const lnx::MachineSettings& a, const lnx::MachineSettings& b) {
-  if (a.drives != b.drives || a.consoleOnTerminal != b.consoleOnTerminal ||
-      a.driver != b.driver || a.comPorts.size() != b.comPorts.size())
-    return false;
-  for (const auto& [port, setting] : a.comPorts) {
-    auto other = b.comPorts.find(port);
-    if (other == b.comPorts.end() || other->second.line != setting.line ||
-        other->second.baseAddress != setting.baseAddress || other->second.irq != setting.irq)
-      return false;
-  }
-  return true;
-}
-
 bool same(const Outcome& a, const Outcome& b) {
   if (a.failed || b.failed)
     return a.failed == b.failed;
-  return same(a.line.settings, b.line.settings) && a.line.commandTail == b.line.commandTail &&
-         a.line.showHelp == b.line.showHelp;
+  return fuzz::sameSettings(a.line.settings, b.line.settings) &&
+         a.line.commandTail == b.line.commandTail && a.line.showHelp == b.line.showHelp;
 }
 
 Outcome parse(const std::vector<std::string>& args) {
@@ -134,8 +122,8 @@ bool lineCanHold(const Option& option) {
     return text.find_first_of("#\n\r") == std::string::npos;
   };
   const auto trimmed = [](const std::string& text) {
-    return text.empty() || (text.find_first_of(" \t") != 0 &&
-                            text.find_last_of(" \t") != text.size() - 1);
+    return text.empty() ||
+           (text.find_first_of(" \t") != 0 && text.find_last_of(" \t") != text.size() - 1);
   };
   return !option.key.empty() && option.key.find_first_of(" \t") == std::string::npos &&
          plain(option.key) && plain(option.value) && trimmed(option.value);
@@ -234,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fromText.failed = true;
   }
   if (fromText.failed != parsed.failed ||
-      (!parsed.failed && !same(fromText.line.settings, parsed.line.settings)))
+      (!parsed.failed && !fuzz::sameSettings(fromText.line.settings, parsed.line.settings)))
     fuzz::fail("an option differs from the same setting in the settings file");
   return 0;
 }

@@ -54,7 +54,7 @@ const Tree& tree() {
     fs::create_directory_symlink("Data", c / "inlink");
     fs::create_directory_symlink("../Data", c / "Data" / "back");
     fs::create_directory_symlink("..", c / "Data" / "parent"); // C:'s root again
-    fs::create_directory_symlink("..", c / "uplink");           // out of C:
+    fs::create_directory_symlink("..", c / "uplink");          // out of C:
     fs::create_directory_symlink(tree.top / "outside", c / "abslink");
     fs::create_directory_symlink("../../../outside", c / "Data" / "Sub" / "out");
     fs::create_symlink("loop", c / "loop");
@@ -67,8 +67,8 @@ const Tree& tree() {
   return made;
 }
 
-const char* const kCurrentDirectories[] = {"\\", "\\DATA", "\\data\\sub", "\\inlink",
-                                           "\\Data\\PARENT", "\\uplink", "\\..\\.."};
+const char* const kCurrentDirectories[] = {
+    "\\", "\\DATA", "\\data\\sub", "\\inlink", "\\Data\\PARENT", "\\uplink", "\\..\\.."};
 
 bool sameDosName(std::string_view a, std::string_view b) {
   if (a.size() != b.size())

@@ -1,5 +1,6 @@
 // Arbitrary text as a COM port's line. What parses is a setting a line can be opened
-// from (only the fields of its kind set, "auto" only on telnet-listen), and written back
+// from (only the fields of its kind set, telnet only on a connection, "auto" only with
+// telnet), and written back
 // in the setting's own syntax it parses to the same setting again.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,9 @@ namespace {
 using lnx::LineKind;
 
 std::string hostText(const std::string& host) {
-  return host.find(':') != std::string::npos || (!host.empty() && host.front() == '[') ? "[" + host + "]" : host;
+  return host.find(':') != std::string::npos || (!host.empty() && host.front() == '[')
+             ? "[" + host + "]"
+             : host;
 }
 
 std::string withSettings(std::string text, const lnx::LineSetting& setting, bool speed) {
@@ -25,6 +28,10 @@ std::string withSettings(std::string text, const lnx::LineSetting& setting, bool
     text += ",utf8";
   if (setting.charset == lnx::LineCharset::Auto)
     text += ",auto";
+  if (setting.telnet && setting.kind != LineKind::TelnetListen)
+    text += ",telnet";
+  if (setting.rawKeys)
+    text += ",rawkeys";
   return text;
 }
 
@@ -71,7 +78,11 @@ void checkFields(const lnx::LineSetting& setting) {
     fuzz::fail("a device on a line that is not serial, or none on a serial line");
   if (setting.kind == LineKind::TcpConnect && setting.port == 0)
     fuzz::fail("a connect to port 0");
-  if (setting.charset == lnx::LineCharset::Auto && setting.kind != LineKind::TelnetListen)
+  if (setting.kind == LineKind::TelnetListen && !setting.telnet)
+    fuzz::fail("a telnet-listen line that does not speak telnet");
+  if (setting.telnet && (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty))
+    fuzz::fail("telnet on a line that is not a connection");
+  if (setting.charset == lnx::LineCharset::Auto && !setting.telnet)
     fuzz::fail("\"auto\" on a line that cannot ask the terminal");
   if (setting.kind == LineKind::Serial && setting.device.find(',') != std::string::npos)
     fuzz::fail("a serial device name holding a comma");

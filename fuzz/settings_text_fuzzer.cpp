@@ -11,23 +11,11 @@
 #include "linux/LineSetting.h"
 #include "linux/MachineSettings.h"
 #include "support/Fail.h"
+#include "support/SameSettings.h"
 
 namespace {
 
 const std::string kOrigin = "gm_dt10.ini";
-
-bool sameSettings(const lnx::MachineSettings& a, const lnx::MachineSettings& b) {
-  if (a.drives != b.drives || a.consoleOnTerminal != b.consoleOnTerminal ||
-      a.driver != b.driver || a.comPorts.size() != b.comPorts.size())
-    return false;
-  for (const auto& [port, setting] : a.comPorts) {
-    auto other = b.comPorts.find(port);
-    if (other == b.comPorts.end() || other->second.line != setting.line ||
-        other->second.baseAddress != setting.baseAddress || other->second.irq != setting.irq)
-      return false;
-  }
-  return true;
-}
 
 void checkBuildable(const lnx::MachineSettings& settings) {
   for (const auto& [letter, directory] : settings.drives) {
@@ -81,8 +69,8 @@ Outcome readLineByLine(const std::string& text) {
       const std::string ownOrigin = "x line 1: ";
       if (message.rfind(ownOrigin, 0) != 0)
         fuzz::fail("a failure that does not name its line");
-      outcome.error = kOrigin + " line " + std::to_string(number) + ": " +
-                      message.substr(ownOrigin.size());
+      outcome.error =
+          kOrigin + " line " + std::to_string(number) + ": " + message.substr(ownOrigin.size());
       return outcome;
     }
   }
@@ -103,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome lines = readLineByLine(text);
   if (whole.error != lines.error)
     fuzz::fail("the whole text and its lines one by one fail differently");
-  if (!whole.error && !sameSettings(whole.settings, lines.settings))
+  if (!whole.error && !fuzz::sameSettings(whole.settings, lines.settings))
     fuzz::fail("the whole text and its lines one by one give different settings");
   return 0;
 }

@@ -18,8 +18,8 @@ inline const std::filesystem::path& scratchDirectory() {
     std::filesystem::path path;
     Made() {
       const char* dir = std::getenv("TMPDIR");
-      std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                            "/gm_dt10-fuzz-XXXXXX";
+      std::string pattern =
+          std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/gm_dt10-fuzz-XXXXXX";
       std::vector<char> buffer(pattern.begin(), pattern.end());
       buffer.push_back('\0');
       if (::mkdtemp(buffer.data()) == nullptr)

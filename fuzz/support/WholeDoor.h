@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Fail.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
 #include "state/Door.h"
-#include "Fail.h"
 
 namespace fuzz {
 

@@ -1,0 +1,21 @@
+#pragma once
+#include "linux/MachineSettings.h"
+
+namespace fuzz {
+
+// Whether two readings of settings came to the same machine.
+inline bool sameSettings(const lnx::MachineSettings& a, const lnx::MachineSettings& b) {
+  if (a.drives != b.drives || a.consoleOnTerminal != b.consoleOnTerminal ||
+      a.consoleNamed != b.consoleNamed || a.driver != b.driver || a.dropFile != b.dropFile ||
+      a.comPorts.size() != b.comPorts.size())
+    return false;
+  for (const auto& [port, setting] : a.comPorts) {
+    auto other = b.comPorts.find(port);
+    if (other == b.comPorts.end() || other->second.line != setting.line ||
+        other->second.baseAddress != setting.baseAddress || other->second.irq != setting.irq)
+      return false;
+  }
+  return true;
+}
+
+} // namespace fuzz
