@@ -94,4 +94,24 @@ TEST(SimMachineTest, DosSeesTheMachinesDevices) {
   EXPECT_FALSE(std::filesystem::exists(root)) << "TempDrive left " << root;
 }
 
+// The fuzzers run machine after machine on one drive, emptied in between.
+TEST(SimMachineTest, MachinesShareADriveTheirOwnerEmpties) {
+  sim::TempDrive drive;
+  {
+    sim::SimMachine first(drive, " 1");
+    EXPECT_EQ(first.dos.commandTail(), " 1");
+    const pc::FileNumber file = first.dos.open("NEW.TXT", pc::OpenMode::Output);
+    first.dos.write(file, "kept");
+    first.dos.close(file);
+    first.drive.makeDirectory("DIR/SUB");
+  }
+  EXPECT_EQ(drive.readFile("NEW.TXT"), "kept") << "a machine removed its owner's drive";
+  drive.clear();
+  EXPECT_TRUE(std::filesystem::is_directory(drive.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(drive.path()));
+  sim::SimMachine second(drive, "");
+  EXPECT_FALSE(second.drive.exists("NEW.TXT"));
+  EXPECT_EQ(second.dos.hostPath("X.DAT"), drive.hostPath("X.DAT"));
+}
+
 } // namespace
