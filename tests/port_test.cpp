@@ -366,6 +366,13 @@ TEST(PortInterface, ChannelWithoutAPortIsRefused) {
       {"no UART at the base, FOSSIL",
        bbsFor("main port=fossil", "channel 1 port=1 base=0x0100 irq=4"), "1",
        pc::Int14Driver::Fossil},
+      // Its line control register reads as an interrupt enable register: the door used to
+      // take COM1's scratch register for line status and wait forever to send.
+      {"a base inside COM1's registers",
+       bbsFor("main port=uart", "channel 1 port=1 base=0x3FA irq=4"), "1", pc::Int14Driver::None},
+      {"a base inside COM2's registers, FOSSIL",
+       bbsFor("main port=fossil", "channel 1 port=2 base=0x2F9 irq=3"), "1",
+       pc::Int14Driver::Fossil},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -18,6 +18,12 @@ constexpr uint8_t kIerUnusedBits = 0xF0;
 } // namespace
 
 bool uartPresent(pc::IoBus& io, uint16_t baseAddress) {
+  // A UART decodes its eight registers from a base that is a multiple of eight. A base
+  // inside another UART's range would reach that UART's registers under the wrong names
+  // (its line control register passes the test below, its scratch register read as line
+  // status never shows the transmitter empty), and every send would wait forever.
+  if (baseAddress % pc::uart::kRegisterCount != 0)
+    return false;
   const auto port = static_cast<uint16_t>(baseAddress + pc::uart::kInterruptEnable);
   return (io.in(port)&kIerUnusedBits) == 0;
 }
