@@ -150,3 +150,18 @@ TEST(ChatScreenOnACall, BothSidesSeeTheSamePicture) {
     EXPECT_EQ(caller.backgrounds(row), local.backgrounds(row)) << row;
   }
 }
+
+// The sysop's ESC ends the chat; the closing line follows it on a new line. The caller's
+// VT terminal shows that line whole (an ESC right before it would join its "D" into
+// ESC D), while the local console still gets the ESC echoed before it.
+TEST(ChatScreenOnACall, TheClosingLineReachesTheCallerWhole) {
+  constexpr std::string_view kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
+  scenario::ChatScenario chat({.commandTail = "1"});
+  chat.type("bye");
+  EXPECT_EQ(chat.run(), 0);
+  scenario::VtScreen caller;
+  caller.feed(chat.caller().sent());
+  EXPECT_EQ(caller.text(3), kClosingLine);
+  EXPECT_NE(chat.sim.machine.console.bytes().find("\x1b\r\n" + std::string(kClosingLine)),
+            std::string::npos);
+}

@@ -240,9 +240,7 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
 
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);
-  // The sysop's ESC is echoed raw before the closing line: a VT terminal takes it with
-  // the line's first letter as ESC D (index), a DOS console shows the letter.
-  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
+  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine)) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
   EXPECT_NE(shown("door").find(kClosingLine), std::string::npos) << shown("door");
   EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");

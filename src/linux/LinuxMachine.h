@@ -21,7 +21,8 @@ namespace lnx {
 
 class LinuxMachine {
  public:
-  // Opens the lines (a listening line waits for its caller here) and takes the terminal.
+  // Takes the terminal and attaches the lines; a line opens (a listener waits for its
+  // caller) only when the door raises DTR on its port.
   LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine);
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;

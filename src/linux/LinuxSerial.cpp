@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "linux/HangUpOnSignalLine.h"
+#include "linux/OpenOnDtrLine.h"
 
 namespace lnx {
 
@@ -22,7 +23,9 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
     if (port <= kLastUartPort && setting.baseAddress == 0) {
       throw std::runtime_error("COM" + std::to_string(port) + " needs base= and irq= settings");
     }
-    lines_.push_back(std::make_unique<HangUpOnSignalLine>(openLine(port, setting)));
+    auto onDtr = std::make_unique<OpenOnDtrLine>(
+        [openLine, port, setting] { return openLine(port, setting); });
+    lines_.push_back(std::make_unique<HangUpOnSignalLine>(std::move(onDtr)));
     pc::Line& line = *lines_.back();
     if (port <= kLastUartPort) {
       attachUart(port, setting, line);
