@@ -8,15 +8,36 @@
 
 #include "chat/Door.h"
 #include "chat/RunDoor.h"
+#include "chat/RunOutcome.h"
 #include "comm/Port.h"
 #include "linux/ComLines.h"
+#include "linux/ErrorFileName.h"
 #include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
 #include "linux/MachineSettings.h"
 #include "linux/Signals.h"
+#include "linux/SysopAdvice.h"
 #include "pc/ProgramEnd.h"
 
 namespace {
+
+// What the sysop can change, for an end the door reports only by number or not at all.
+std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
+  switch (outcome.end) {
+  case door::RunEnd::Trap:
+    return outcome.failure->trap == door::Trap::Config
+               ? lnx::configAdvice(outcome.failure->detail)
+               : lnx::failureAdvice(outcome.failure->number, outcome.failure->detail,
+                                    outcome.portNumber);
+  case door::RunEnd::NoUserRecord:
+    return lnx::noUserRecordAdvice(dos, outcome.dataDir, outcome.controlDir, outcome.channel,
+                                   outcome.userRecordNumber);
+  case door::RunEnd::NoFossil:
+    return lnx::noFossilAdvice(outcome.portNumber);
+  default:
+    return {};
+  }
+}
 
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
@@ -27,9 +48,14 @@ int runOn(lnx::LinuxMachine& machine) {
   } catch (const pc::ProgramEnd& end) {
     status = end.status;
   }
+  if (const std::string advice = adviceFor(door::outcomeOf(door), machine.pc().dos);
+      !advice.empty()) {
+    machine.tellSysop(advice);
+  }
+  lnx::linkErrorFileName();
   if (const int signal = lnx::pendingSignal(); signal != 0) {
-    machine.tellSysop(std::string("DuPlExTaLk was stopped by ") + sigabbrev_np(signal) +
-                      ": the call was hung up and the chat ended.");
+    machine.noteBelowScreen(std::string("DuPlExTaLk was stopped by ") + sigabbrev_np(signal) +
+                            ": the call was hung up and the chat ended.");
   }
   machine.finish();
   return status;

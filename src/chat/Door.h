@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "chat/ChatConfig.h"
 #include "chat/ChatPane.h"
 #include "comm/CommState.h"
@@ -27,6 +29,7 @@ struct Door {
   CommState comm;
   Trap trapInForce = Trap::None;
   bool exitingFromTrap = false;
+  std::optional<TrappedFailure> trapped; // set when a trap has run
 };
 
 } // namespace door

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
@@ -31,9 +32,13 @@ class LinuxMachine {
   pc::Pc& pc() { return *pc_; }
   // Asked before the keyboard idles: true when the caller has a byte waiting.
   void setCallerBusyCheck(std::function<bool()> busy);
-  // A line of text on the sysop's screen, outside the door.
+  // A line for the sysop on the door's plain screen, where the door's own text ends, and
+  // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
-  // Draws the last frame and gives the terminal back as it was.
+  // A line for the sysop on a line of its own below the door's screen, written once
+  // finish() has given the terminal back (and on standard error, as above).
+  void noteBelowScreen(const std::string& text);
+  // Draws the last frame, gives the terminal back as it was, then writes the notes.
   void finish();
 
  private:
@@ -43,7 +48,11 @@ class LinuxMachine {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
-  int terminal_ = -1; // the sysop's terminal, or -1
+  bool standardErrorIsTheScreen() const;
+
+  int terminal_ = -1;  // the sysop's terminal, or -1
+  bool drawn_ = false; // the door's screen is drawn on terminal_
+  std::vector<std::string> notes_;
   std::optional<TerminalGuard> guard_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
