@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,16 @@ TEST_P(EndToEndEnding, TerminalSettingsComeBack) {
   }
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_TRUE(tmux->waitForText("door", ending.told)) << shown("door");
+  if (ending.signal != 0) {
+    // The notice is a line of its own below the chat screen, not text in a pane.
+    const std::vector<std::string> rows = tmux->rows("door");
+    const auto notice = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.rfind(ending.told, 0) == 0;
+    });
+    const auto banner = std::find(rows.begin(), rows.end(), kBannerLine);
+    ASSERT_NE(notice, rows.end()) << shown("door");
+    EXPECT_GT(notice, banner) << shown("door");
+  }
   EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
   expectTerminalSettingsKept();
 }

@@ -90,13 +90,14 @@ std::string hostPathOf(const pc::Dos& dos, const std::string& dosPath) {
 std::string failureAdvice(int16_t number, const std::string& detail, int16_t portNumber) {
   const Advice* advice = adviceFor(number);
   std::string line = "gm_dt10: error " + std::to_string(number);
+  if (number == pc::kDeviceUnavailable && portNumber > 0) {
+    // The channel's record was read: its port is the one without a UART or line.
+    const std::string port = std::to_string(portNumber);
+    return line + ": no UART or line at COM" + port + ", the channel's port: attach one with " +
+           "--com " + port + "=LINE or in gm_dt10.ini";
+  }
   line += advice ? std::string(", ") + advice->meaning : std::string();
   line += " (" + detail + ")";
-  if (number == pc::kDeviceUnavailable && portNumber > 0) {
-    const std::string port = std::to_string(portNumber);
-    return line + ": no UART or line at COM" + port +
-           ", the channel's port: attach one with --com " + port + "=LINE or in gm_dt10.ini";
-  }
   line += advice ? std::string(": ") + advice->fix : std::string();
   return line;
 }
