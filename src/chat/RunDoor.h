@@ -1,5 +1,6 @@
 #pragma once
-#include "chat/Door.h"
+#include "chat/RunOutcome.h"
+#include "state/Door.h"
 
 namespace door {
 

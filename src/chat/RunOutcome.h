@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <streambuf>
 
-#include "linux/LineSetting.h"
 #include "linux/OpenLine.h"
 #include "linux/Signals.h"
 
@@ -57,7 +56,7 @@ std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
                << std::flush;
   };
   hooks.ptyNames = &messages();
-  return openLine(parseLineSetting(setting.line), hooks);
+  return openLine(setting.lineSetting, hooks);
 }
 
 } // namespace lnx

@@ -41,8 +41,10 @@ class LinuxKeyboard : public pc::Keyboard {
   // (the caller's line) goes out now, not a wait or two later.
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
-  // The keyboard's input has ended (end of a pipe, a hung-up terminal).
+  // The keyboard's input has ended (end of a pipe, a hung-up terminal), or there is none.
   bool inputEnded() const { return ended_; }
+  // False for a run without a keyboard (kNoKeyboard).
+  bool attached() const { return fd_ >= 0; }
 
  private:
   static uint64_t nowMs();

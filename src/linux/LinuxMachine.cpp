@@ -18,7 +18,7 @@ namespace {
 
 bool usesStdio(const MachineSettings& settings) {
   for (const auto& [port, setting] : settings.comPorts) {
-    if (setting.line.rfind("stdio", 0) == 0)
+    if (setting.lineSetting.kind == LineKind::Stdio)
       return true;
   }
   return false;
@@ -113,13 +113,17 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  // A caller byte the board already holds ends no descriptor's wait: the keyboard
+  // must not idle over it.
+  keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
+  stopKeyboard_ =
+      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
-  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }
@@ -127,12 +131,6 @@ LinuxMachine::~LinuxMachine() { finish(); }
 LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
   if (fd >= 0)
     close(fd);
-}
-
-void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
-  LinuxSerial* serial = serial_.get();
-  keyboard_->setBusyCheck(
-      [serial, busy = std::move(busy)] { return serial->hasBufferedInput() || busy(); });
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {

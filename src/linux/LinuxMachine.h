@@ -30,8 +30,6 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the keyboard idles: true when the caller has a byte waiting.
-  void setCallerBusyCheck(std::function<bool()> busy);
   // A line for the sysop on the door's plain screen, where the door's own text ends, and
   // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
