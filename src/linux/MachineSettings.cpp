@@ -213,7 +213,16 @@ std::string usageText() {
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
-         "  --help                       show this text\n";
+         "  --help                       show this text\n\n"
+         "Each option but --settings and --help is also a line of the settings file,\n"
+         "without the dashes: com 1=telnet-listen:127.0.0.1:2323, drive C=/srv/bbs,\n"
+         "console none, driver fossil ('#' starts a comment). Options override the file.\n\n"
+         "files (in the current directory): GM_DT10.cfg (the door's colors), the host's\n"
+         "syspaths.cfg, MAIN.CFG, channels.cfg, control.dat, userfile.dat; written:\n"
+         "GM_DT10.TMP (the chat's minutes), GM_DT10.err (also GM_DT10.ERR: error reports),\n"
+         "bbs.log. See man gm_dt10.\n\n"
+         "exit status: 0 whenever the door ran (also after an error it reported),\n"
+         "1 when a line or the terminal could not be set up, 2 for a bad option or setting.\n";
 }
 
 } // namespace lnx
