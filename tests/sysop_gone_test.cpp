@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kEsc = "\x1b";
 
 enum class Input { Open, EndOfFile, FarSideClosed, None };
 

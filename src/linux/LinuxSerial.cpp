@@ -18,7 +18,7 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
       throw std::runtime_error("COM" + std::to_string(port) + " needs base= and irq= settings");
     }
     auto onDtr = std::make_unique<OpenOnDtrLine>(
-        [openLine, port, setting] { return openLine(port, setting); });
+        [openLine, port = port, setting = setting] { return openLine(port, setting); });
     lines_.push_back(std::make_unique<HangUpOnSignalLine>(std::move(onDtr)));
     ports.push_back({port, setting.baseAddress, setting.irq, *lines_.back()});
     extendedPorts = extendedPorts || pc::isExtendedPort(port);
