@@ -5,6 +5,8 @@
 
 #include "chat/BannerAddress.h"
 #include "chat/ChatScreen.h"
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
 #include "sim/SimMachine.h"
 #include "support/ChatScenario.h"
 #include "term/OutputPath.h"
@@ -164,4 +166,24 @@ TEST(ChatScreenOnACall, TheClosingLineReachesTheCallerWhole) {
   EXPECT_EQ(caller.text(3), kClosingLine);
   EXPECT_NE(chat.sim.machine.console.bytes().find("\x1b\r\n" + std::string(kClosingLine)),
             std::string::npos);
+}
+
+// A channel whose node record shows a local logon (speed 0) still has its line opened,
+// and nothing at all reaches that line: not the screen, not its colors, not the echo of
+// either side, not the closing line.
+TEST(ChatScreenOnACall, LocalLogonOnAnOpenLineSendsItNothing) {
+  scenario::ChatScenario chat({.commandTail = "1"});
+  fixture::writeBbs(fixture::parseDescription("sysop The Sysop\n"
+                                              "channel 1 port=1\n"
+                                              "node 0 speed=0 user=1\n"
+                                              "node 1 speed=0 user=1\n"
+                                              "user 1 name=\"A Caller\" graphics=1\n"),
+                    chat.sim.machine.drive.path());
+  chat.callerTypes("yo");
+  chat.type("hi");
+  EXPECT_EQ(chat.run(), 0);
+  EXPECT_TRUE(chat.caller().dtr()) << "the line was opened";
+  EXPECT_EQ(chat.caller().sent(), "");
+  EXPECT_EQ(chat.localScreen().text(2, 1, 39), "hi");
+  EXPECT_EQ(chat.localScreen().text(2, 41), "yo");
 }
