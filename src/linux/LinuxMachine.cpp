@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "linux/Signals.h"
+#include "linux/StartRefused.h"
+#include "linux/SysopTerminal.h"
 
 namespace lnx {
 
@@ -80,17 +82,11 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   return mounts;
 }
 
-LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine) {
+LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+                           const std::string& currentDirectory) {
   const MachineSettings& settings = commandLine.settings;
   installSignalHandlers();
-  // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
-  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
-    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
-  } else {
-    ownTerminal_.fd = openTerminal("/dev/tty");
-    terminal_ = ownTerminal_.fd;
-  }
+  takeSysopTerminal(settings);
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
@@ -119,11 +115,37 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   stopKeyboard_ =
       std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr)
+  if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
+  const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
+}
+
+// The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
+// controlling terminal; none when the settings want no console, or when that terminal
+// is the caller's (a BBS's pty handed over on stdio), where a named "console tty" is
+// refused rather than let the caller type on the sysop's side.
+void LinuxMachine::takeSysopTerminal(const MachineSettings& settings) {
+  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
+    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
+    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
+  } else {
+    ownTerminal_.fd = openTerminal("/dev/tty");
+    terminal_ = ownTerminal_.fd;
+  }
+  const bool callersTerminal = lineOnTerminal(settings, terminal_);
+  if (callersTerminal && settings.consoleNamed && settings.consoleOnTerminal) {
+    throw StartRefused("--console tty: the terminal is the caller's line, not the sysop's; "
+                       "use --console none (the default with a stdio line)");
+  }
+  if (callersTerminal || !wantsTerminalConsole(settings)) {
+    if (ownTerminal_.fd >= 0)
+      close(ownTerminal_.fd);
+    ownTerminal_.fd = -1;
+    terminal_ = -1;
+  }
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }
@@ -152,8 +174,6 @@ void LinuxMachine::finish() {
       const std::string line = note + "\n";
       [[maybe_unused]] ssize_t n = ::write(terminal_, line.data(), line.size());
     }
-    if (!standardErrorIsTheScreen())
-      std::cerr << note << std::endl;
   }
   notes_.clear();
 }

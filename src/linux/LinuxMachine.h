@@ -23,8 +23,10 @@ namespace lnx {
 class LinuxMachine {
  public:
   // Takes the terminal and attaches the lines; a line opens (a listener waits for its
-  // caller) only when the door raises DTR on its port.
-  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine);
+  // caller) only when the door raises DTR on its port. The door runs in currentDirectory
+  // (empty: the process's own).
+  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+               const std::string& currentDirectory = "");
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
@@ -34,12 +36,14 @@ class LinuxMachine {
   // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
   // A line for the sysop on a line of its own below the door's screen, written once
-  // finish() has given the terminal back (and on standard error, as above).
+  // finish() has given the terminal back (nowhere when no screen is drawn).
   void noteBelowScreen(const std::string& text);
   // Draws the last frame, gives the terminal back as it was, then writes the notes.
   void finish();
 
  private:
+  void takeSysopTerminal(const MachineSettings& settings);
+
   // The terminal the door opened itself, closed last (after the guard has restored it),
   // also when the constructor fails part way.
   struct OwnedDescriptor {

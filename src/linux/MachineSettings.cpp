@@ -112,6 +112,11 @@ void applySetting(const std::string& key, const std::string& value, const std::s
     if (value != "tty" && value != "none")
       fail(origin, "console is tty or none");
     settings.consoleOnTerminal = value == "tty";
+    settings.consoleNamed = true;
+  } else if (key == "dropfile") {
+    if (value.empty())
+      fail(origin, "dropfile needs a path");
+    settings.dropFile = value;
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
   } else {
@@ -206,12 +211,18 @@ std::string usageText() {
          "      telnet-listen:HOST:PORT  tcp-listen:HOST:PORT  tcp-connect:HOST:PORT\n"
          "      fd:N  stdio  serial:DEVICE[@BPS]  pty\n"
          "      followed by settings: ,bps=N (line speed), ,cp437 (the default),\n"
-         "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it)\n"
+         "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it),\n"
+         "      ,telnet (the connection speaks telnet), ,rawkeys (the caller's bytes\n"
+         "      as they come; by default DEL, CR LF and key sequences are cleaned)\n"
          "  --drive X=DIR                the host directory that is the root of drive X:\n"
          "                               (default: C: is the current directory)\n"
-         "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
+         "  --console tty|none           the sysop's keyboard and screen on this terminal, or\n"
+         "                               none (the door ends when the caller hangs up);\n"
+         "                               default none with a stdio line, else tty\n"
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
+         "  --dropfile PATH              run on the call a BBS's drop file describes:\n"
+         "                               DOOR32.SYS, DOOR.SYS or DORINFOn.DEF\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
          "  --help                       show this text\n\n"
          "Each option but --settings and --help is also a line of the settings file,\n"
