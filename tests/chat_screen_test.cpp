@@ -83,6 +83,11 @@ struct NameCase {
 
 class ChatScreenPicture : public ::testing::TestWithParam<NameCase> {};
 
+std::string nameCaseName(const ::testing::TestParamInfo<NameCase>& info) {
+  static const char* const kNames[] = {"ShortNames", "LongestSysopName", "FortyByteCallerName"};
+  return kNames[info.index];
+}
+
 std::string dividerRow(const std::string& left = "") {
   // The left pane's text is ASCII in these pictures, so bytes are columns.
   return left + std::string(39 - left.size(), ' ') + "│";
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         // characters 21 to 30.
         NameCase{"  Jane  ", kFortyByteName,
                  "└───> ·∙■ Jane ■∙·                     │└───>  ABCDEFGHIJKLMNOPQRST ~=CLR SCNefg",
-                 dividerRow("hijklmn")}));
+                 dividerRow("hijklmn")}),
+    nameCaseName);
 
 } // namespace
 
