@@ -419,6 +419,21 @@ TEST_F(EndToEnd, MinusOneEndsSilentlyAndLeavesTheTerminal) {
   expectTerminalSettingsKept();
 }
 
+// A trap's notice on the sysop's screen is followed by the line that says what to fix,
+// which standard error (a file here) gets too.
+TEST_F(EndToEnd, TrapNoticeIsFollowedByWhatToFix) {
+  startDoor("1"); // channel 1 is on COM1, which has no line
+  const std::string advice = "gm_dt10: error 68: no UART or line at COM1";
+  EXPECT_TRUE(tmux->waitForText("door", advice)) << shown("door");
+  EXPECT_EQ(exitStatus(), 0);
+  const std::vector<std::string> rows = tmux->rows("door");
+  EXPECT_EQ(rows.at(0), "An error has occurred. Please consult GM_DT10.ERR for more info.");
+  EXPECT_EQ(rows.at(1).rfind(advice, 0), 0u) << shown("door");
+  EXPECT_EQ(readFile(dir / "door.err").rfind(advice, 0), 0u) << readFile(dir / "door.err");
+  EXPECT_NE(readFile(bbs / "GM_DT10.ERR").find(":  68\r\n"), std::string::npos);
+  expectTerminalSettingsKept();
+}
+
 TEST_F(EndToEnd, SmallTerminalShowsWhatItNeeds) {
   startDoor("0", 60, 20);
   EXPECT_TRUE(tmux->waitForText("door", "Terminal too small: the console needs 80x24"))
