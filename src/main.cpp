@@ -9,6 +9,8 @@
 #include "chat/Door.h"
 #include "chat/RunDoor.h"
 #include "comm/Port.h"
+#include "linux/AttachClient.h"
+#include "linux/CallInfo.h"
 #include "linux/ComLines.h"
 #include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
@@ -18,9 +20,31 @@
 
 namespace {
 
+std::string trimmedName(const std::string& field) {
+  const auto first = field.find_first_not_of(std::string(" \0", 2));
+  if (first == std::string::npos)
+    return {};
+  return field.substr(first, field.find_last_not_of(std::string(" \0", 2)) - first + 1);
+}
+
+// The door's view of the call, read only: start-up is over once the door has set its
+// one-byte texts, its last step.
+lnx::CallInfo callInfoOf(const door::Door& door) {
+  lnx::CallInfo call;
+  call.known = !door.state.crText.empty();
+  call.channel = door.state.channel;
+  call.callerName = trimmedName(door.user.userName);
+  call.minutesLeft = door.state.minutesLeft;
+  call.localMode = door.state.localMode;
+  call.online = door.state.online;
+  call.portNumber = door.state.portNumber;
+  return call;
+}
+
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
   machine.setCallerBusyCheck([&door] { return door::byteWaiting(door) != 0; });
+  machine.setCallInfo([&door] { return callInfoOf(door); });
   int status = 0;
   try {
     door::runDoor(door);
@@ -38,6 +62,14 @@ int runOn(lnx::LinuxMachine& machine) {
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "attach") == 0) {
+    if (argc != 3) {
+      std::cerr << "usage: gm_dt10 attach PATH\n";
+      return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return lnx::runAttachClient(argv[2]);
+  }
   lnx::CommandLine commandLine;
   try {
     commandLine = lnx::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "linux/ConsoleSocket.h"
 #include "linux/Signals.h"
+#include "linux/StatusLine.h"
 
 namespace lnx {
 
@@ -54,6 +56,11 @@ std::string dosDirectoryBelow(const std::string& root, const std::string& direct
   return "\\" + rest;
 }
 
+// The channel number the command tail starts with (0 when it starts with none).
+int channelOf(const std::string& commandTail) {
+  return static_cast<int>(std::strtol(commandTail.c_str(), nullptr, 10));
+}
+
 } // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
@@ -78,23 +85,36 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   return mounts;
 }
 
-LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine) {
+LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine)
+    : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
+  const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
-  // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
-  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
+  // The socket first: a console that cannot be served must not take a caller's call.
+  const bool attachable = !settings.sysop.consoleSocket.empty();
+  if (attachable) {
+    attached_ = std::make_unique<AttachedConsole>(
+        consoleSocketPath(settings.sysop.consoleSocket, channel), channel);
+  } else if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
+    // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
     ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
     terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
   } else {
     ownTerminal_.fd = openTerminal("/dev/tty");
     terminal_ = ownTerminal_.fd;
   }
+  setUpTranscript(settings);
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
   const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
   console_ =
       std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
+  console_->setStatusSource([this] {
+    const CallInfo call = callInfo();
+    return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
+  });
+  console_->setLineWatch(lineWatch_.get());
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
@@ -111,13 +131,47 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  pc::Keyboard* sysopKeyboard = keyboard_.get();
+  if (attachable) {
+    setUpSysopAway(settings, channel);
+    sysopKeyboard = waitKeyboard_.get();
+  }
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*sysopKeyboard);
+  // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
+  // the rows still being typed go into the transcript, the closing output does not.
+  watchKeyboard_ =
+      std::make_unique<KeyWatchKeyboard>(*stopKeyboard_, [this](const std::string& key) {
+        if (key == "\x1b" && lineWatch_)
+          lineWatch_->endChat(console_->screen());
+      });
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *watchKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+}
+
+void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
+  console_->setAttachedConsole(attached_.get(),
+                               "the chat on node " + std::to_string(channel) + " has ended");
+  keyboard_->setAttachedConsole(attached_.get());
+  pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
+  AttachedConsole* attached = attached_.get();
+  waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
+      *keyboard_, [attached] { return attached->everAttached(); },
+      [this] { pager_->page(callInfo()); },
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
+}
+
+void LinuxMachine::setUpTranscript(const MachineSettings& settings) {
+  if (settings.sysop.transcriptDirectory.empty())
+    return;
+  transcript_ = std::make_unique<ChatTranscript>(settings.sysop.transcriptDirectory,
+                                                 [this] { return callInfo(); });
+  ChatTranscript* transcript = transcript_.get();
+  lineWatch_ = std::make_unique<PaneLineWatch>(
+      [transcript](PaneSide side, const std::string& text) { transcript->addLine(side, text); });
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }

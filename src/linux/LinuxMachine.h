@@ -6,13 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "linux/AttachedConsole.h"
+#include "linux/CallInfo.h"
+#include "linux/ChatTranscript.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"
 #include "linux/LinuxSerial.h"
 #include "linux/MachineSettings.h"
+#include "linux/PaneLineWatch.h"
 #include "linux/PlainScreenSink.h"
 #include "linux/StopKeyboard.h"
+#include "linux/SysopPager.h"
+#include "linux/SysopWaitKeyboard.h"
 #include "linux/TerminalGuard.h"
 #include "pc/Dos.h"
 #include "pc/Pc.h"
@@ -30,6 +36,8 @@ class LinuxMachine {
   pc::Pc& pc() { return *pc_; }
   // Asked before the keyboard idles: true when the caller has a byte waiting.
   void setCallerBusyCheck(std::function<bool()> busy);
+  // What the door knows of the call, for the status line, the transcript and the page.
+  void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
   // Draws the last frame and gives the terminal back as it was.
@@ -42,13 +50,25 @@ class LinuxMachine {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
+  void setUpSysopAway(const MachineSettings& settings, int channel);
+  void setUpTranscript(const MachineSettings& settings);
+  CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
+
   int terminal_ = -1; // the sysop's terminal, or -1
   std::optional<TerminalGuard> guard_;
+  MachineSettings settings_;
+  CallInfoSource callInfo_;
+  std::unique_ptr<AttachedConsole> attached_; // the console on a socket, or null
+  std::unique_ptr<SysopPager> pager_;
+  std::unique_ptr<ChatTranscript> transcript_;
+  std::unique_ptr<PaneLineWatch> lineWatch_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
+  std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
+  std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<pc::Dos> dos_;
   std::unique_ptr<pc::Pc> pc_;

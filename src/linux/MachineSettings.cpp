@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "linux/LineSetting.h"
 
@@ -99,6 +100,19 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   settings.comPorts[static_cast<int>(port)] = setting;
 }
 
+void setConsole(const std::string& value, const std::string& origin, MachineSettings& settings) {
+  constexpr std::string_view kUnix = "unix:";
+  if (value.rfind(kUnix, 0) == 0 && value.size() > kUnix.size()) {
+    settings.consoleOnTerminal = false;
+    settings.sysop.consoleSocket = value.substr(kUnix.size());
+    return;
+  }
+  if (value != "tty" && value != "none")
+    fail(origin, "console is tty, none or unix:PATH");
+  settings.consoleOnTerminal = value == "tty";
+  settings.sysop.consoleSocket.clear();
+}
+
 void applySetting(const std::string& key, const std::string& value, const std::string& origin,
                   MachineSettings& settings) {
   if (key == "drive") {
@@ -106,12 +120,10 @@ void applySetting(const std::string& key, const std::string& value, const std::s
   } else if (key == "com") {
     setComPort(value, origin, settings);
   } else if (key == "console") {
-    if (value != "tty" && value != "none")
-      fail(origin, "console is tty or none");
-    settings.consoleOnTerminal = value == "tty";
+    setConsole(value, origin, settings);
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
-  } else {
+  } else if (!applySysopSetting(key, value, origin, settings.sysop)) {
     fail(origin, "unknown setting \"" + key + "\"");
   }
 }
@@ -216,11 +228,22 @@ std::string usageText() {
          "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it)\n"
          "  --drive X=DIR                the host directory that is the root of drive X:\n"
          "                               (default: C: is the current directory)\n"
-         "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
+         "  --console tty|none|unix:PATH draw the sysop's screen on this terminal, not at\n"
+         "                               all, or serve it on a Unix socket at PATH (%n: the\n"
+         "                               channel) for gm_dt10 attach PATH\n"
+         "  --sysop-wait MINUTES         end the chat when no sysop attached in time (default\n"
+         "                               5; 90s for seconds; 0: wait for ever)\n"
+         "  --page-command PROGRAM       run PROGRAM CHANNEL CALLER when no sysop is attached\n"
+         "  --transcript DIR             write a transcript of the chat in DIR\n"
+         "  --log FILE                   the door's own log (default gm_dt10.log)\n"
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
-         "  --help                       show this text\n";
+         "  --help                       show this text\n\n"
+         "usage: gm_dt10 attach PATH\n"
+         "Attaches this terminal to the console a door serves on PATH: its screen, and the\n"
+         "keyboard (ESC ends the chat). Ctrl-] detaches and leaves the chat running; one\n"
+         "sysop is attached at a time, a second one is told the console is in use.\n";
 }
 
 } // namespace lnx

@@ -9,12 +9,14 @@
 //                              a serial port: its line, and its UART's base and IRQ
 //                              (ports 1..4 default to the PC's standard base and IRQ;
 //                              ports above 8 are served by the extended INT 14h driver)
-//   console tty|none           draw the sysop's screen on the terminal, or not at all
+//   console tty|none|unix:PATH draw the sysop's screen on the terminal, not at all, or on
+//                              a Unix socket for `gm_dt10 attach` (see SysopSettings.h)
 //   driver fossil|extended|none  the serial driver loaded on INT 14h: a FOSSIL driver for
 //                              ports 1..8, or the extended driver for ports above 8
 //                              (default: extended when a port above 8 is set, else fossil)
 //
-// Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --driver D,
+// The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) belong here
+// too. Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console C, --driver D,
 // --settings FILE, --help. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
@@ -22,6 +24,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "linux/SysopSettings.h"
 
 namespace lnx {
 
@@ -38,6 +42,7 @@ struct MachineSettings {
   std::map<int, ComPortSetting> comPorts; // port number -> setting
   bool consoleOnTerminal = true;
   Int14Driver driver = Int14Driver::Default;
+  SysopSettings sysop;
 };
 
 struct CommandLine {

@@ -1,0 +1,34 @@
+#include "linux/SysopWaitKeyboard.h"
+
+#include <string_view>
+
+namespace lnx {
+
+SysopWaitKeyboard::SysopWaitKeyboard(pc::Keyboard& keyboard, std::function<bool()> attachedOnce,
+                                     std::function<void()> page, std::chrono::milliseconds wait,
+                                     std::function<Clock::time_point()> now)
+    : keyboard_(keyboard), attachedOnce_(std::move(attachedOnce)), page_(std::move(page)),
+      wait_(wait), now_(std::move(now)) {}
+
+std::string SysopWaitKeyboard::readKey() {
+  if (!started_) {
+    started_ = true;
+    start_ = now_();
+    if (!attachedOnce_() && page_)
+      page_();
+  }
+  if (!gaveUp_ && wait_.count() > 0 && !attachedOnce_() && now_() - start_ >= wait_) {
+    gaveUp_ = true;
+    for (char c : std::string_view(kNobodyAnswers))
+      typed_.emplace_back(1, c);
+    typed_.emplace_back("\x1b");
+  }
+  if (!typed_.empty()) {
+    std::string key = std::move(typed_.front());
+    typed_.pop_front();
+    return key;
+  }
+  return keyboard_.readKey();
+}
+
+} // namespace lnx
