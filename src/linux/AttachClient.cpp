@@ -113,8 +113,10 @@ class Session {
     if (message.front() == attach::kScreen) {
       writeOut(message.substr(1));
     } else if (message.front() == attach::kFarewell) {
+      // The door's last word: it closes the console after it.
       farewell_ = std::string(message.substr(1));
       refused_ = !drawn_;
+      return Ending{refused_ ? 1 : 0, {}};
     }
     drawn_ = drawn_ || message.front() == attach::kScreen;
     return std::nullopt;

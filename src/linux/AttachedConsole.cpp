@@ -12,6 +12,7 @@ namespace lnx {
 namespace {
 
 constexpr std::size_t kReceiveLimit = 4096;
+constexpr std::size_t kMaxRefused = 8;
 
 bool sameUser(int fd) {
   ucred peer{};
@@ -24,13 +25,18 @@ bool sameUser(int fd) {
 AttachedConsole::AttachedConsole(const std::string& path, int channel)
     : socket_(path), channel_(channel) {}
 
-AttachedConsole::~AttachedConsole() { drop(); }
+AttachedConsole::~AttachedConsole() {
+  drop();
+  closeRefused();
+}
 
 void AttachedConsole::addPollDescriptors(std::vector<pollfd>& fds) {
   pollIndex_ = fds.size();
   fds.push_back({socket_.descriptor(), POLLIN, 0});
   fds.push_back({client_, POLLIN, 0});
-  pollCount_ = 2;
+  for (int fd : refused_)
+    fds.push_back({fd, POLLIN, 0});
+  pollCount_ = 2 + refused_.size();
 }
 
 std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
@@ -42,6 +48,7 @@ std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
   pollCount_ = 0;
   if (client.fd >= 0 && client.fd == client_ && client.revents != 0)
     readClient(keys);
+  readRefused(pollIndex_ + 2, fds);
   if (listening.revents != 0)
     acceptWaiting();
   return keys;
@@ -68,8 +75,39 @@ void AttachedConsole::acceptWaiting() {
 
 void AttachedConsole::refuse(int fd, const std::string& why) {
   const std::string message = attach::kFarewell + why;
-  [[maybe_unused]] ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
-  close(fd);
+  [[maybe_unused]] ssize_t sent =
+      ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (refused_.size() >= kMaxRefused) {
+    close(refused_.front());
+    refused_.erase(refused_.begin());
+  }
+  refused_.push_back(fd);
+}
+
+// What a refused peer sends is dropped; its end closed, ours is closed too.
+void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& fds) {
+  std::vector<int> closed;
+  for (std::size_t i = first; i < fds.size() && i < pollIndex_ + 2 + refused_.size(); ++i) {
+    if (fds[i].revents == 0)
+      continue;
+    char buffer[kReceiveLimit];
+    ssize_t n = 0;
+    do {
+      n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    } while (n > 0 || (n < 0 && errno == EINTR));
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+      closed.push_back(fds[i].fd);
+  }
+  for (int fd : closed) {
+    close(fd);
+    refused_.erase(std::remove(refused_.begin(), refused_.end(), fd), refused_.end());
+  }
+}
+
+void AttachedConsole::closeRefused() {
+  for (int fd : refused_)
+    close(fd);
+  refused_.clear();
 }
 
 void AttachedConsole::readClient(std::string& keys) {
@@ -153,7 +191,14 @@ void AttachedConsole::finish(const ConsoleScreen& screen, const std::string& far
     if (send(attach::kScreen, frame + renderer_->finishing(screen)) && client_ >= 0)
       send(attach::kFarewell, farewell);
   }
+  // Keys still unread would turn the close into a reset, which loses the farewell.
+  if (client_ >= 0) {
+    char buffer[kReceiveLimit];
+    while (recv(client_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+  }
   drop();
+  closeRefused();
 }
 
 } // namespace lnx

@@ -44,7 +44,9 @@ class AttachedConsole {
  private:
   void acceptWaiting();
   void refuse(int fd, const std::string& why);
+  void closeRefused();
   void readClient(std::string& keys);
+  void readRefused(std::size_t first, const std::vector<pollfd>& fds);
   void takeMessage(std::string_view message, std::string& keys);
   void drop();
   bool send(char kind, std::string_view body);
@@ -52,6 +54,9 @@ class AttachedConsole {
   ConsoleSocket socket_;
   int channel_;
   int client_ = -1;
+  // Peers told no, kept open until they have read why and closed their end: a socket
+  // closed with a message unread by its peer would reach it as a reset, without it.
+  std::vector<int> refused_;
   bool everAttached_ = false;
   bool finished_ = false;
   bool sizeKnown_ = false; // the client's first redraw request has come
