@@ -46,11 +46,14 @@ std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
   const pollfd& listening = fds[pollIndex_];
   const pollfd& client = fds[pollIndex_ + 1];
   pollCount_ = 0;
-  if (client.fd >= 0 && client.fd == client_ && client.revents != 0)
-    readClient(keys);
+  const int before = client_;
   readRefused(pollIndex_ + 2, fds);
   if (listening.revents != 0)
     acceptWaiting();
+  // A sysop who just attached has most likely sent the redraw request already.
+  const bool fresh = client_ >= 0 && client_ != before;
+  if (fresh || (client.fd >= 0 && client.fd == client_ && client.revents != 0))
+    readClient(keys);
   return keys;
 }
 
