@@ -42,6 +42,15 @@ int connectTo(const std::string& path) {
   return fd;
 }
 
+// The screen's bytes go to the sysop's terminal as they come: only a door of the sysop's
+// own user (or root's) may send them.
+bool servedByOwnUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+         (peer.uid == geteuid() || peer.uid == 0);
+}
+
 bool sendMessage(int fd, const std::string& message) {
   ssize_t n = -1;
   do {
@@ -165,6 +174,11 @@ int runAttachClient(const std::string& path) {
   if (fd < 0) {
     std::cerr << "gm_dt10 attach: cannot reach the console at " << path << ": "
               << std::strerror(errno) << "\n";
+    return 1;
+  }
+  if (!servedByOwnUser(fd)) {
+    close(fd);
+    std::cerr << "gm_dt10 attach: the console at " << path << " is served by another user\n";
     return 1;
   }
   Ending ending;
