@@ -255,15 +255,27 @@ TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
 
 TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {
   startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
-  RawCaller caller;
-  callIn(caller);
+  const uint16_t port = listeningPort();
+  // The console is served before the caller is answered: a sysop may attach first, and
+  // is not paged then.
   struct stat info {};
   ASSERT_EQ(lstat(socketPath().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-
   attach("sysop");
+  // The client connects before it takes its terminal into raw mode.
+  ASSERT_TRUE(e2e::waitUntil([&] {
+    const std::string before = trimmed(readFile(dir / "sysop.before"));
+    const std::string now =
+        trimmed(e2e::runProgram({"stty", "-g", "-F", tmux->format("sysop", "#{pane_tty}")}).output);
+    return !before.empty() && !now.empty() && now != before;
+  }));
+  RawCaller caller;
+  ASSERT_TRUE(caller.connectTo(port));
+  ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  EXPECT_EQ(readFile(dir / "door.err").find("waiting, attach with"), std::string::npos)
+      << readFile(dir / "door.err");
   attach("second");
   EXPECT_EQ(attachStatus("second"), 1);
   EXPECT_NE(readFile(dir / "second.err").find("the console of node 1 is in use"), std::string::npos)

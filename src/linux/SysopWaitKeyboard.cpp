@@ -11,6 +11,11 @@ SysopWaitKeyboard::SysopWaitKeyboard(pc::Keyboard& keyboard, std::function<bool(
       wait_(wait), now_(std::move(now)) {}
 
 std::string SysopWaitKeyboard::readKey() {
+  if (!typed_.empty())
+    return takeTyped();
+  // The keyboard's look at the socket comes first: a sysop who attached while the door
+  // waited for its caller is not paged.
+  std::string key = keyboard_.readKey();
   if (!started_) {
     started_ = true;
     start_ = now_();
@@ -23,12 +28,15 @@ std::string SysopWaitKeyboard::readKey() {
       typed_.emplace_back(1, c);
     typed_.emplace_back("\x1b");
   }
-  if (!typed_.empty()) {
-    std::string key = std::move(typed_.front());
-    typed_.pop_front();
-    return key;
-  }
-  return keyboard_.readKey();
+  if (key.empty() && !typed_.empty())
+    return takeTyped();
+  return key;
+}
+
+std::string SysopWaitKeyboard::takeTyped() {
+  std::string key = std::move(typed_.front());
+  typed_.pop_front();
+  return key;
 }
 
 } // namespace lnx

@@ -26,6 +26,8 @@ class SysopWaitKeyboard : public pc::Keyboard {
   std::string readKey() override;
 
  private:
+  std::string takeTyped();
+
   pc::Keyboard& keyboard_;
   std::function<bool()> attachedOnce_;
   std::function<void()> page_;
