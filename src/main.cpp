@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
-#include "comm/Port.h"
 #include "linux/AttachClient.h"
 #include "linux/CallInfo.h"
 #include "linux/ComLines.h"
@@ -43,7 +41,6 @@ lnx::CallInfo callInfoOf(const door::Door& door) {
 
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
-  machine.setCallerBusyCheck([&door] { return door::byteWaiting(door) != 0; });
   machine.setCallInfo([&door] { return callInfoOf(door); });
   int status = 0;
   try {
@@ -52,7 +49,7 @@ int runOn(lnx::LinuxMachine& machine) {
     status = end.status;
   }
   if (const int signal = lnx::pendingSignal(); signal != 0) {
-    machine.tellSysop(std::string("DuPlExTaLk was stopped by ") + sigabbrev_np(signal) +
+    machine.tellSysop("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
                       ": the call was hung up and the chat ended.");
   }
   machine.finish();
@@ -81,8 +78,10 @@ int main(int argc, char** argv) {
     std::cout << lnx::usageText();
     return 0;
   }
-  // A caller who hangs up is a lost carrier, not the end of the door.
+  // A caller who hangs up is a lost carrier, not the end of the door; a file that would
+  // grow past the size limit is a full disk, which the door's trap reports.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     lnx::LinuxMachine machine(commandLine, lnx::openComLine);
     return runOn(machine);

@@ -164,6 +164,12 @@ class AttachEndToEnd : public ::testing::Test {
     EXPECT_EQ(trimmed(readFile(dir / (name + ".after"))), before) << name;
   }
 
+  // The chat's minutes: 0, or 1 when the chat crossed the turn of a minute.
+  void expectMinutesWritten() {
+    const std::string minutes = readFile(bbs / "GM_DT10.TMP");
+    EXPECT_TRUE(minutes == " 0\r\n" || minutes == " 1\r\n") << minutes;
+  }
+
   pid_t doorPid() { return static_cast<pid_t>(std::atoi(readFile(dir / "door.pid").c_str())); }
 
   uint16_t listeningPort() {
@@ -248,7 +254,7 @@ TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
   EXPECT_NE(readFile(dir / "again.err").find("the chat on node 1 has ended"), std::string::npos);
   EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  expectMinutesWritten();
   expectAttachTerminalKept("again");
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath()))) << "the socket is removed";
 }
@@ -308,7 +314,7 @@ TEST_F(AttachEndToEnd, NobodyAttachesSoTheCallerIsToldAndTheChatEnds) {
   EXPECT_EQ(screen.text(2, 1, 39) + " " + screen.text(3, 1, 39),
             "Sorry, the sysop is not at the keyboard. Please call again later.");
   EXPECT_NE(caller.received.find(kClosingLine), std::string::npos);
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  expectMinutesWritten();
   const std::string pageLine =
       "node 1: caller Carol Caller waiting, attach with gm_dt10 attach " + socketPath().string();
   EXPECT_NE(readFile(dir / "door.err").find(pageLine), std::string::npos);
@@ -321,23 +327,28 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
   startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
   RawCaller caller;
   callIn(caller);
+  attach("short", 25);
+  ASSERT_TRUE(waitForPicture("short", chatPicture("", ""))) << shown("short");
+  EXPECT_EQ(shown("short").find("min left"), std::string::npos) << shown("short");
+  tmux->press("short", "C-]");
+  EXPECT_EQ(attachStatus("short"), 0);
+
   attach("tall", 26);
   const std::string status = " node 1 │ Carol Caller │ 55 min left │ tcp";
   ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
-  // Hung up: the door sees it at its next write, the sysop's key.
+  EXPECT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
+  EXPECT_EQ(caller.received.find("min left"), std::string::npos);
+  // Hung up: the door sees it at its next write, the sysop's key (whose echo the lost
+  // carrier silences). The attached sysop ends the chat; had none been attached, the
+  // door would have ended it, as a door with no terminal does.
   caller.hangUp();
   tmux->type("tall", "x");
   EXPECT_TRUE(tmux->waitForRow("tall", 26, status + " │ carrier lost")) << shown("tall");
+  EXPECT_TRUE(waitForPicture("tall", chatPicture("", ""))) << shown("tall");
   tmux->press("tall", "C-]");
   EXPECT_EQ(attachStatus("tall"), 0);
-
-  attach("short", 25);
-  // After the carrier, the door's output is silenced, the key's echo too.
-  ASSERT_TRUE(waitForPicture("short", chatPicture("", ""))) << shown("short");
-  EXPECT_EQ(shown("short").find("min left"), std::string::npos) << shown("short");
-  EXPECT_EQ(caller.received.find("min left"), std::string::npos);
-  tmux->press("short", "Escape");
-  EXPECT_EQ(doorStatus(), 0);
+  EXPECT_EQ(doorStatus(), 0) << "no sysop attached and no caller left";
+  expectMinutesWritten();
 }
 
 TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheDoorsOwnTerminal) {

@@ -50,12 +50,13 @@ bool waitForLine(const pc::Line& line, int interruptFd, Clock::time_point deadli
   }
 }
 
-// Reads the caller until two position reports have come or the deadline has passed.
+// Reads the caller until two position reports have come, the deadline has passed or
+// the caller has typed all that is kept.
 int reportsRead(pc::Line& line, int interruptFd, int boundMs, CursorReportReader& reader,
                 CursorReportReader::Position (&reports)[2]) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
   int count = 0;
-  while (count < 2) {
+  while (count < 2 && reader.typedBytes() < kCharsetProbeTypeAheadBytes) {
     if (std::optional<uint8_t> byte = line.receive()) {
       if (reader.take(*byte)) {
         reports[count++] = reader.report();

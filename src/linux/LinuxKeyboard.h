@@ -46,8 +46,10 @@ class LinuxKeyboard : public pc::Keyboard {
   // null); its socket is watched in every wait and every look.
   void setAttachedConsole(AttachedConsole* attached) { attached_ = attached; }
 
-  // The keyboard's input has ended (end of a pipe, a hung-up terminal).
+  // The keyboard's input has ended (end of a pipe, a hung-up terminal), or there is none.
   bool inputEnded() const { return ended_; }
+  // False for a run without a keyboard (kNoKeyboard).
+  bool attached() const { return fd_ >= 0; }
 
  private:
   static uint64_t nowMs();

@@ -18,7 +18,7 @@ namespace {
 
 bool usesStdio(const MachineSettings& settings) {
   for (const auto& [port, setting] : settings.comPorts) {
-    if (setting.line.rfind("stdio", 0) == 0)
+    if (setting.lineSetting.kind == LineKind::Stdio)
       return true;
   }
   return false;
@@ -131,16 +131,24 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     for (int descriptor : watched)
       keyboard->addWakeDescriptor(descriptor);
   });
-  pc::Keyboard* sysopKeyboard = keyboard_.get();
+  // A caller byte the board already holds ends no descriptor's wait: the keyboard
+  // must not idle over it.
+  keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
+  // Without a keyboard of its own, a door whose caller has gone ends, unless a sysop is
+  // attached to its console: that sysop ends it.
+  AttachedConsole* attached = attached_.get();
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_, [serial, attached] {
+    return serial->callersGone() && (attached == nullptr || !attached->attached());
+  });
+  pc::Keyboard* sysopKeyboard = stopKeyboard_.get();
   if (attachable) {
     setUpSysopAway(settings, channel);
     sysopKeyboard = waitKeyboard_.get();
   }
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*sysopKeyboard);
   // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
   // the rows still being typed go into the transcript, the closing output does not.
   watchKeyboard_ =
-      std::make_unique<KeyWatchKeyboard>(*stopKeyboard_, [this](const std::string& key) {
+      std::make_unique<KeyWatchKeyboard>(*sysopKeyboard, [this](const std::string& key) {
         if (key == "\x1b" && lineWatch_)
           lineWatch_->endChat(console_->screen());
       });
@@ -149,7 +157,7 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     throw std::runtime_error("cannot read the current directory");
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *watchKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
-  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
 void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
@@ -159,7 +167,7 @@ void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) 
   pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
   AttachedConsole* attached = attached_.get();
   waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
-      *keyboard_, [attached] { return attached->everAttached(); },
+      *stopKeyboard_, [attached] { return attached->everAttached(); },
       [this] { pager_->page(callInfo()); },
       std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
 }
@@ -179,12 +187,6 @@ LinuxMachine::~LinuxMachine() { finish(); }
 LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
   if (fd >= 0)
     close(fd);
-}
-
-void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
-  LinuxSerial* serial = serial_.get();
-  keyboard_->setBusyCheck(
-      [serial, busy = std::move(busy)] { return serial->hasBufferedInput() || busy(); });
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {

@@ -34,8 +34,6 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the keyboard idles: true when the caller has a byte waiting.
-  void setCallerBusyCheck(std::function<bool()> busy);
   // What the door knows of the call, for the status line, the transcript and the page.
   void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
   // A line of text on the sysop's screen, outside the door.
@@ -66,8 +64,8 @@ class LinuxMachine {
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
-  std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
+  std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
   std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<pc::Dos> dos_;

@@ -1,6 +1,6 @@
-// The serial side of the PC on Linux: the I/O bus, the interrupt controller, the
-// processor, a UART for each COM port 1..8 of the settings on its line, the extended
-// driver's ports above 8, and the INT 14h driver the settings load.
+// The serial side of the PC on Linux: the serial board with the COM ports of the
+// settings, each on the Linux line its setting names, and the INT 14h driver the
+// settings load.
 #pragma once
 #include <functional>
 #include <memory>
@@ -9,13 +9,8 @@
 
 #include "linux/MachineSettings.h"
 #include "linux/SteadyTicker.h"
-#include "pc/Cpu.h"
-#include "pc/ExtInt14Service.h"
-#include "pc/FossilService.h"
-#include "pc/IoBus.h"
 #include "pc/Line.h"
-#include "pc/Pic8259.h"
-#include "pc/Uart8250.h"
+#include "pc/SerialBoard.h"
 
 namespace lnx {
 
@@ -24,30 +19,23 @@ using LineOpener = std::function<std::unique_ptr<pc::Line>(int port, const ComPo
 
 class LinuxSerial {
  public:
-  static constexpr int kLastUartPort = 8;
-
   LinuxSerial(const MachineSettings& settings, const LineOpener& openLine);
   LinuxSerial(const LinuxSerial&) = delete;
   LinuxSerial& operator=(const LinuxSerial&) = delete;
 
-  // Bytes a line holds that its descriptor no longer shows.
-  bool hasBufferedInput() const;
+  pc::SerialBoard& board() { return *board_; }
+  // A caller byte is waiting that no descriptor shows (taken from its line already).
+  bool inputWaiting() const { return board_->inputWaiting(); }
+  // No line has a carrier: every caller has hung up (or there is no line at all).
+  bool callersGone() const;
   std::vector<int> pollDescriptors() const;
   // Writes out what the lines hold in their send buffers.
   void flushLines();
 
-  SteadyTicker ticker;
-  pc::IoBus io;
-  pc::Pic8259 pic;
-  pc::Cpu cpu{io, pic};
-
  private:
-  void attachUart(int port, const ComPortSetting& setting, pc::Line& line);
-
+  SteadyTicker ticker_;
   std::vector<std::unique_ptr<pc::Line>> lines_;
-  std::vector<std::unique_ptr<pc::Uart8250>> uarts_;
-  pc::FossilService fossil_{io};
-  pc::ExtInt14Service extended_{ticker};
+  std::unique_ptr<pc::SerialBoard> board_;
 };
 
 } // namespace lnx

@@ -20,6 +20,14 @@ void ExtInt14Service::setOutputRoom(uint16_t index, uint16_t room) {
   ports_[index].outputRoom = room;
 }
 
+bool ExtInt14Service::hasReceived() const {
+  for (const auto& [index, port] : ports_) {
+    if (port.waiting)
+      return true;
+  }
+  return false;
+}
+
 uint16_t ExtInt14Service::flowSetting(uint16_t index) const {
   const auto found = ports_.find(index);
   return found == ports_.end() ? 0 : found->second.flowSetting;

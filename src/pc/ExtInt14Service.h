@@ -28,6 +28,8 @@ class ExtInt14Service : public Int14Service {
 
   // The flow setting the door's initialise gave (BX), for tests.
   uint16_t flowSetting(uint16_t index) const;
+  // Some port holds a byte in look-ahead.
+  bool hasReceived() const;
 
  private:
   struct Port {

@@ -39,6 +39,8 @@ class Uart8250 : public IoDevice {
 
   Line& line() { return line_; }
   uint8_t irq() const { return irq_; }
+  // The receive buffer holds a byte not read yet.
+  bool hasReceivedByte() const { return lsr_ & uart::kLsrDataReady; }
   uint16_t divisor() const { return static_cast<uint16_t>(dlm_ << 8 | dll_); }
 
  private:
