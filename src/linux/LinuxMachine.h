@@ -9,6 +9,7 @@
 #include "linux/AttachedConsole.h"
 #include "linux/CallInfo.h"
 #include "linux/ChatTranscript.h"
+#include "linux/KeyWatchKeyboard.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"

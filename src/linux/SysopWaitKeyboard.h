@@ -39,21 +39,4 @@ class SysopWaitKeyboard : public pc::Keyboard {
   std::deque<std::string> typed_; // the message and ESC, once the wait is over
 };
 
-// Tells whoever is interested that a key was read (the transcript ends at ESC).
-class KeyWatchKeyboard : public pc::Keyboard {
- public:
-  KeyWatchKeyboard(pc::Keyboard& keyboard, std::function<void(const std::string&)> watch)
-      : keyboard_(keyboard), watch_(std::move(watch)) {}
-  std::string readKey() override {
-    std::string key = keyboard_.readKey();
-    if (!key.empty() && watch_)
-      watch_(key);
-    return key;
-  }
-
- private:
-  pc::Keyboard& keyboard_;
-  std::function<void(const std::string&)> watch_;
-};
-
 } // namespace lnx
