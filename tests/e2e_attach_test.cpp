@@ -338,6 +338,13 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
   ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
   EXPECT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   EXPECT_EQ(caller.received.find("min left"), std::string::npos);
+  // A window made smaller loses the status line, made taller again shows it again.
+  tmux->resize("tall", kColumns, 25);
+  EXPECT_TRUE(waitForPicture("tall", chatPicture("", ""))) << shown("tall");
+  EXPECT_TRUE(e2e::waitUntil([&] { return shown("tall").find("min left") == std::string::npos; }))
+      << shown("tall");
+  tmux->resize("tall", kColumns, 26);
+  ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
   // Hung up: the door sees it at its next write, the sysop's key (whose echo the lost
   // carrier silences). The attached sysop ends the chat; had none been attached, the
   // door would have ended it, as a door with no terminal does.
