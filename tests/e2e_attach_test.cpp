@@ -291,8 +291,18 @@ TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {
   tmux->type("sysop", "still here");
   EXPECT_TRUE(waitForPicture("sysop", chatPicture("still here", ""))) << shown("sysop");
   EXPECT_TRUE(caller.receiveUntil("e"));
-  tmux->press("sysop", "Escape");
+
+  // A client stopped by a signal gives its terminal back; the chat goes on.
+  const std::vector<pid_t> client = e2e::descendantsNamed(tmux->panePid("sysop"), "gm_dt10");
+  ASSERT_EQ(client.size(), 1u);
+  ASSERT_EQ(kill(client[0], SIGTERM), 0);
+  EXPECT_EQ(attachStatus("sysop"), 0);
+  expectAttachTerminalKept("sysop");
+  attach("back");
+  EXPECT_TRUE(waitForPicture("back", chatPicture("still here", ""))) << shown("back");
+  tmux->press("back", "Escape");
   EXPECT_EQ(doorStatus(), 0);
+  EXPECT_EQ(attachStatus("back"), 0);
 }
 
 TEST_F(AttachEndToEnd, NobodyAttachesSoTheCallerIsToldAndTheChatEnds) {

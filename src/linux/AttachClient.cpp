@@ -92,10 +92,7 @@ class Session {
       if (fds[2].revents != 0)
         drainSignalDescriptor();
       if (const int signal = pendingSignal(); signal != 0)
-        return {0,
-                std::string("gm_dt10 attach: stopped by ") + sigabbrev_np(signal) +
-                    "; the chat goes on",
-                true};
+        return {0, "gm_dt10 attach: stopped by " + signalName(signal) + "; the chat goes on", true};
       if (takeWindowResize() &&
           !sendMessage(fd_, attach::redrawMessage(TerminalRenderer::querySize(STDOUT_FILENO))))
         return {0, "gm_dt10 attach: the door closed the console"};
