@@ -99,6 +99,30 @@ TEST(PaneLineWatch, FindsTheLinesEachPaneFinishes) {
   }
 }
 
+// A space that fills the row leaves no word to carry over: the row ends at the wrap, not
+// with the next letter.
+TEST(PaneLineWatch, ARowFilledUpToASpaceEndsAtOnce) {
+  scenario::ChatScenario chat({.commandTail = "1"});
+  lnx::ConsoleScreen screen;
+  bool chatEnded = false;
+  std::vector<std::pair<std::string, bool>> lines; // the text, and whether it came at the end
+  lnx::PaneLineWatch watch(
+      [&](PaneSide, const std::string& text) { lines.emplace_back(text, chatEnded); });
+  chat.sim.machine.console.setObserver([&](std::string_view bytes) {
+    if (bytes == "\x1b") {
+      chatEnded = true;
+      watch.endChat(screen);
+    }
+    watch.beforeWrite(screen, bytes);
+    screen.write(bytes);
+  });
+  chat.type(std::string(38, 'a') + " ");
+  EXPECT_EQ(chat.run(), 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, std::string(38, 'a'));
+  EXPECT_FALSE(lines[0].second);
+}
+
 TEST(PaneLineWatch, RowTextDropsControlGlyphsAndOuterBlanks) {
   lnx::ConsoleScreen screen;
   screen.write("\x1b[5;41H  caf\x82 \x1b[5;1Hleft");

@@ -26,6 +26,33 @@ bool isBlanking(std::string_view bytes) {
          std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' '; });
 }
 
+// The row and column of a cursor position sequence, ESC [ row ; column H, as the door
+// writes it before every echo; nothing for any other sequence.
+std::optional<std::pair<int, int>> cursorMove(std::string_view bytes) {
+  if (bytes.size() < 6 || bytes.substr(0, 2) != "\x1b[" || bytes.back() != 'H')
+    return std::nullopt;
+  const std::string_view numbers = bytes.substr(2, bytes.size() - 3);
+  const auto separator = numbers.find(';');
+  if (separator == std::string_view::npos)
+    return std::nullopt;
+  auto number = [](std::string_view digits) {
+    int value = 0;
+    if (digits.empty() || digits.size() > 3)
+      return -1;
+    for (char c : digits) {
+      if (c < '0' || c > '9')
+        return -1;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const int row = number(numbers.substr(0, separator));
+  const int column = number(numbers.substr(separator + 1));
+  if (row < 0 || column < 0)
+    return std::nullopt;
+  return std::make_pair(row, column);
+}
+
 } // namespace
 
 std::string paneRowText(const ConsoleScreen& screen, PaneSide side, int row) {
@@ -46,8 +73,12 @@ std::string paneRowText(const ConsoleScreen& screen, PaneSide side, int row) {
 }
 
 void PaneLineWatch::beforeWrite(const ConsoleScreen& screen, std::string_view bytes) {
-  if (ended_ || bytes.empty() || bytes.front() == kEscape)
+  if (ended_ || bytes.empty())
     return;
+  if (bytes.front() == kEscape) {
+    moved(screen, bytes);
+    return;
+  }
   const int row = screen.cursorRow();
   const std::optional<PaneSide> side = sideAt(screen.cursorColumn());
   if (!side || row < kFirstRow || row > kLastRow)
@@ -63,6 +94,21 @@ void PaneLineWatch::beforeWrite(const ConsoleScreen& screen, std::string_view by
   open = row;
   if (bytes == std::string_view(&kCarriageReturn, 1))
     finishRow(screen, *side);
+}
+
+// A pane that goes to the start of another row has finished the one it wrote on (a wrap
+// after a space leaves no word to write on the next row, so this is the moment it ends).
+void PaneLineWatch::moved(const ConsoleScreen& screen, std::string_view bytes) {
+  const auto move = cursorMove(bytes);
+  if (!move || move->first < kFirstRow || move->first > kLastRow)
+    return;
+  const auto [row, column] = *move;
+  const PaneSide side = column == kSysopFirstColumn ? PaneSide::Sysop : PaneSide::Caller;
+  if (column != kSysopFirstColumn && column != kCallerFirstColumn)
+    return;
+  const int open = openRow_[indexOf(side)];
+  if (open != 0 && open != row)
+    finishRow(screen, side);
 }
 
 void PaneLineWatch::endChat(const ConsoleScreen& screen) {

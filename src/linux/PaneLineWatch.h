@@ -1,9 +1,10 @@
 // Finds the lines the chat finishes on either pane, from the door's CONS: writes and
 // the console screen they land on: the door moves the cursor before every echo, so the
 // cursor at the start of a text write tells which pane and row it belongs to. A row is
-// finished when its pane writes a carriage return, when the pane goes on on another row
-// (a wrapped word, the next row after the halves were blanked), when the pane is blanked
-// over it (the "~" key), and when the chat ends. What the row then shows is the line.
+// finished when its pane writes a carriage return, when the pane goes to the start of
+// another row or writes on one (a wrap, the next row after a half was blanked), when the
+// pane is blanked over it (the "~" key), and when the chat ends. What the row then shows
+// is the line.
 #pragma once
 #include <array>
 #include <functional>
@@ -38,6 +39,7 @@ class PaneLineWatch {
   static constexpr int kCallerLastColumn = 78;
 
  private:
+  void moved(const ConsoleScreen& screen, std::string_view bytes);
   void finishRow(const ConsoleScreen& screen, PaneSide side);
 
   Sink sink_;
