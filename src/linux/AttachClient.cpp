@@ -74,7 +74,6 @@ void writeOut(std::string_view bytes) {
 struct Ending {
   int status = 0;
   std::string message;
-  bool detached = false; // the chat goes on
 };
 
 class Session {
@@ -92,7 +91,7 @@ class Session {
       if (fds[2].revents != 0)
         drainSignalDescriptor();
       if (const int signal = pendingSignal(); signal != 0)
-        return {0, "gm_dt10 attach: stopped by " + signalName(signal) + "; the chat goes on", true};
+        return {0, "gm_dt10 attach: stopped by " + signalName(signal) + "; the chat goes on"};
       if (takeWindowResize() &&
           !sendMessage(fd_, attach::redrawMessage(TerminalRenderer::querySize(STDOUT_FILENO))))
         return {0, "gm_dt10 attach: the door closed the console"};
@@ -134,14 +133,14 @@ class Session {
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
       return std::nullopt;
     if (n <= 0)
-      return Ending{0, "gm_dt10 attach: detached (end of input); the chat goes on", true};
+      return Ending{0, "gm_dt10 attach: detached (end of input); the chat goes on"};
     std::string_view keys(buffer, static_cast<std::size_t>(n));
     const auto detach = keys.find(attach::kDetachKey);
     const std::string_view sent = keys.substr(0, detach);
     if (!sent.empty() && !sendMessage(fd_, attach::kKeys + std::string(sent)))
       return Ending{0, "gm_dt10 attach: the door closed the console"};
     if (detach != std::string_view::npos)
-      return Ending{0, "gm_dt10 attach: detached; the chat goes on", true};
+      return Ending{0, "gm_dt10 attach: detached; the chat goes on"};
     return std::nullopt;
   }
 
@@ -155,7 +154,8 @@ class Session {
     }
     return ending;
   }
-  bool drawn() const { return drawn_; }
+  // Drawn on, and not left by the door's own finishing bytes.
+  bool leftMidScreen() const { return drawn_ && farewell_.empty(); }
 
  private:
   int fd_;
@@ -179,7 +179,6 @@ int runAttachClient(const std::string& path) {
     return 1;
   }
   Ending ending;
-  bool drawn = false;
   {
     std::optional<TerminalGuard> guard;
     installSignalHandlers();
@@ -187,10 +186,9 @@ int runAttachClient(const std::string& path) {
       guard.emplace(STDIN_FILENO);
     Session session(fd);
     ending = session.finalWord(session.run());
-    drawn = session.drawn();
-    // A detached sysop's shell goes on below the screen (the door places it itself when
-    // it ends the chat).
-    if (drawn && ending.detached)
+    // The sysop's shell goes on below the screen (a door that ends the chat places it
+    // there itself).
+    if (session.leftMidScreen())
       writeOut("\x1b[0m\x1b[" + std::to_string(ConsoleScreen::kRows) + ";1H\r\n\x1b[2K");
     removeSignalHandlers();
   }
