@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "linux/SysopWaitKeyboard.h"
 #include "linux/TerminalRenderer.h"
 #include "support/LinePeer.h"
+#include "support/Tmux.h"
 
 namespace {
 
@@ -219,6 +221,49 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   EXPECT_EQ(last, "xthe chat on node 1 has ended");
   close(third);
   EXPECT_TRUE(door.console.everAttached());
+}
+
+// The socket's mode keeps other users out; should it not (a sysop's chmod), the door
+// still lets in only its own user's peers.
+TEST_F(AttachedConsoleTest, APeerOfAnotherUserIsLetGo) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to connect as another user";
+  Door door(dir / "node1.sock");
+  ASSERT_EQ(chmod((dir / "node1.sock").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(2);
+    const int fd = connectTo(dir / "node1.sock");
+    if (fd < 0)
+      _exit(3);
+    // A door that let it in would send nothing before a redraw request.
+    pollfd ready{fd, POLLIN, 0};
+    const std::string message = poll(&ready, 1, 2000) > 0 ? receive(fd) : "let in";
+    [[maybe_unused]] ssize_t n = write(result[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(result[1]);
+  EXPECT_TRUE(e2e::waitUntil([&] {
+    door.service();
+    pollfd ready{result[0], POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+  }));
+  char buffer[256];
+  const ssize_t n = read(result[0], buffer, sizeof buffer);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+            "xthe console of node 1 is not open to you");
+  EXPECT_FALSE(door.console.attached());
+  EXPECT_FALSE(door.console.everAttached());
 }
 
 // --- the status line --------------------------------------------------------------
