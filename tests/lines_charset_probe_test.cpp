@@ -206,8 +206,9 @@ TEST(CharsetProbe, WhatTheCallerTypesMeanwhileReachesTheDoor) {
     std::string door;
   };
   const Row rows[] = {
-      {Terminal::Utf8, "hi\x1b[A\u00e9\x1b", "hi\x1b[A\x82\x1b"},
-      {Terminal::EightBit, "hi\x1b[A\x82", "hi\x1b[A\x82"},
+      // The caller's arrow key is cleaned away as on any line; a lone ESC passes.
+      {Terminal::Utf8, "hi\x1b[A\u00e9\x1bx", "hi\x82\x1bx"},
+      {Terminal::EightBit, "hi\x1b[A\x82", "hi\x82"},
   };
   for (const Row& row : rows) {
     CallerTerminal caller(row.terminal, row.typed);

@@ -10,7 +10,9 @@
 
 #include "linux/ConsoleSocket.h"
 #include "linux/Signals.h"
+#include "linux/StartRefused.h"
 #include "linux/StatusLine.h"
+#include "linux/SysopTerminal.h"
 
 namespace lnx {
 
@@ -85,23 +87,20 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   return mounts;
 }
 
-LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine)
+LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+                           const std::string& currentDirectory)
     : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
   const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
   // The socket first: a console that cannot be served must not take a caller's call.
+  // A door that serves its console there uses no terminal.
   const bool attachable = !settings.sysop.consoleSocket.empty();
   if (attachable) {
     attached_ = std::make_unique<AttachedConsole>(
         consoleSocketPath(settings.sysop.consoleSocket, channel), channel);
-  } else if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
-    // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
-    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
-    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
   } else {
-    ownTerminal_.fd = openTerminal("/dev/tty");
-    terminal_ = ownTerminal_.fd;
+    takeSysopTerminal(settings);
   }
   setUpTranscript(settings);
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
@@ -153,10 +152,11 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
           lineWatch_->endChat(console_->screen());
       });
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr)
+  if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *watchKeyboard_, *plainScreen_,
-                                   *console_, commandLine.commandTail);
+  const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *watchKeyboard_,
+                                   *plainScreen_, *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
@@ -180,6 +180,31 @@ void LinuxMachine::setUpTranscript(const MachineSettings& settings) {
   ChatTranscript* transcript = transcript_.get();
   lineWatch_ = std::make_unique<PaneLineWatch>(
       [transcript](PaneSide side, const std::string& text) { transcript->addLine(side, text); });
+}
+
+// The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
+// controlling terminal; none when the settings want no console, or when that terminal
+// is the caller's (a BBS's pty handed over on stdio), where a named "console tty" is
+// refused rather than let the caller type on the sysop's side.
+void LinuxMachine::takeSysopTerminal(const MachineSettings& settings) {
+  if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
+    ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
+    terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
+  } else {
+    ownTerminal_.fd = openTerminal("/dev/tty");
+    terminal_ = ownTerminal_.fd;
+  }
+  const bool callersTerminal = lineOnTerminal(settings, terminal_);
+  if (callersTerminal && settings.consoleNamed && settings.consoleOnTerminal) {
+    throw StartRefused("--console tty: the terminal is the caller's line, not the sysop's; "
+                       "use --console none (the default with a stdio line)");
+  }
+  if (callersTerminal || !wantsTerminalConsole(settings)) {
+    if (ownTerminal_.fd >= 0)
+      close(ownTerminal_.fd);
+    ownTerminal_.fd = -1;
+    terminal_ = -1;
+  }
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }

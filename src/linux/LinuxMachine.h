@@ -29,7 +29,9 @@ namespace lnx {
 class LinuxMachine {
  public:
   // Opens the lines (a listening line waits for its caller here) and takes the terminal.
-  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine);
+  // The door runs in currentDirectory (empty: the process's own).
+  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+               const std::string& currentDirectory = "");
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
@@ -43,6 +45,8 @@ class LinuxMachine {
   void finish();
 
  private:
+  void takeSysopTerminal(const MachineSettings& settings);
+
   // The terminal the door opened itself, closed last (after the guard has restored it),
   // also when the constructor fails part way.
   struct OwnedDescriptor {
