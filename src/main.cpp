@@ -2,6 +2,7 @@
 // clock, directories and lines, and runs the door on it.
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "chat/RunDoor.h"
 #include "entry/DropFileHost.h"
+#include "linux/AttachClient.h"
+#include "linux/CallInfo.h"
 #include "linux/ComLines.h"
 #include "linux/DropFile.h"
 #include "linux/DropFileCaller.h"
@@ -43,8 +46,30 @@ std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
   }
 }
 
+std::string trimmedName(const std::string& field) {
+  const auto first = field.find_first_not_of(std::string(" \0", 2));
+  if (first == std::string::npos)
+    return {};
+  return field.substr(first, field.find_last_not_of(std::string(" \0", 2)) - first + 1);
+}
+
+// The door's view of the call, read only: start-up is over once the door has set its
+// one-byte texts, its last step.
+lnx::CallInfo callInfoOf(const door::Door& door) {
+  lnx::CallInfo call;
+  call.known = !door.state.crText.empty();
+  call.channel = door.state.channel;
+  call.callerName = trimmedName(door.user.userName);
+  call.minutesLeft = door.state.minutesLeft;
+  call.localMode = door.state.localMode;
+  call.online = door.state.online;
+  call.portNumber = door.state.portNumber;
+  return call;
+}
+
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
+  machine.setCallInfo([&door] { return callInfoOf(door); });
   int status = 0;
   try {
     door::runDoor(door);
@@ -84,6 +109,14 @@ std::unique_ptr<entry::DropFileHost> hostViewFor(lnx::CommandLine& commandLine) 
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "attach") == 0) {
+    if (argc != 3) {
+      std::cerr << "usage: gm_dt10 attach PATH\n";
+      return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return lnx::runAttachClient(argv[2]);
+  }
   lnx::CommandLine commandLine;
   try {
     commandLine = lnx::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
