@@ -159,6 +159,8 @@ class AttachEndToEnd : public ::testing::Test {
   }
 
   void expectAttachTerminalKept(const std::string& name) {
+    // The client's script reads the settings again only after the client has ended.
+    ASSERT_TRUE(tmux->waitForExit(name)) << name;
     const std::string before = trimmed(readFile(dir / (name + ".before")));
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(trimmed(readFile(dir / (name + ".after"))), before) << name;
