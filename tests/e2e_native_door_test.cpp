@@ -222,7 +222,7 @@ class NativeDoor : public ::testing::Test {
 
   void expectEndedAsOnEsc() {
     EXPECT_EQ(doorExitStatus(), std::optional<int>(0)) << readFile(dir / "door.err");
-    EXPECT_EQ(readFile(doorDir / "GM_DT10.TMP"), " 0\r\n");
+    EXPECT_PRED1(e2e::isShortChatMinutes, readFile(doorDir / "GM_DT10.TMP"));
     EXPECT_TRUE(fs::is_empty(privateDrives)) << "the private drive was left behind";
     EXPECT_FALSE(fs::exists(doorDir / "MAIN.CFG"));
   }

@@ -222,7 +222,7 @@ TEST_F(EndToEndSerialGuest, CallerChatsThenHangsUpAndTheDoorTakesItAsLostCarrier
 
   EXPECT_TRUE(consoleShows("guest: powering off"));
   EXPECT_TRUE(guest->waitForExit(kStep));
-  EXPECT_EQ(readFile(share / "bbs" / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(share / "bbs" / "GM_DT10.TMP"));
   EXPECT_EQ(readFile(share / "door.err"), "");
   EXPECT_FALSE(fs::exists(share / "bbs" / "GM_DT10.err"));
 }
@@ -255,7 +255,7 @@ TEST_F(EndToEndSerialGuest, DoorsOwnHangUpDropsDtrOnTheWire) {
   ASSERT_TRUE(consoleShows("@@ door-exit 0"));
   EXPECT_TRUE(consoleShows("guest: powering off"));
   EXPECT_TRUE(guest->waitForExit(kStep));
-  EXPECT_EQ(readFile(share / "bbs" / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(share / "bbs" / "GM_DT10.TMP"));
   EXPECT_EQ(readFile(share / "door.err"), "");
 }
 

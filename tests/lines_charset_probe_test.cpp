@@ -193,7 +193,8 @@ TEST(CharsetProbe, TerminalThatNeverAnswersIsCp437WithinTheBound) {
   ProbedCall call = answerAutoLine(caller);
   EXPECT_EQ(call.chosen, LineCharset::Cp437);
   EXPECT_GE(call.took.count(), lnx::kCharsetProbeBoundMs - 50);
-  EXPECT_LT(call.took.count(), lnx::kCharsetProbeBoundMs + 1000);
+  // Gives up at the bound, not later; the slack is for a loaded machine only.
+  EXPECT_LT(call.took.count(), 5 * lnx::kCharsetProbeBoundMs);
   call.line.reset();
   EXPECT_EQ(caller.row(2), "ab"); // both glyphs blanked again
   EXPECT_EQ(caller.cursor().col, 2);

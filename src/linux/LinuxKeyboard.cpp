@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "linux/AttachedConsole.h"
 #include "linux/LinuxConsole.h"
 #include "linux/Signals.h"
 
@@ -69,21 +70,25 @@ int LinuxKeyboard::waitLimitMs(uint64_t now) const {
 // Waits up to waitMs for the keyboard, a signal or a wake descriptor, then reads
 // what the keyboard has (never blocking: only after poll() says it is ready).
 void LinuxKeyboard::readAvailable(int waitMs) {
-  if (ended_ && waitMs == 0) {
+  if (ended_ && waitMs == 0 && attached_ == nullptr) {
     decoder_.poll(nowMs());
     return;
   }
   std::vector<pollfd>& fds = pollSet_;
   fds.clear();
   fds.push_back({ended_ ? -1 : fd_, POLLIN, 0});
+  const std::size_t signalIndex = fds.size();
   if (waitMs > 0) {
     fds.push_back({signalDescriptor(), POLLIN, 0});
     for (int fd : wakeDescriptors_) {
       fds.push_back({fd, POLLIN, 0});
     }
   }
+  if (attached_ != nullptr) {
+    attached_->addPollDescriptors(fds);
+  }
   int ready = ::poll(fds.data(), fds.size(), waitMs);
-  if (ready > 0 && fds.size() > 1 && fds[1].revents != 0) {
+  if (ready > 0 && waitMs > 0 && fds[signalIndex].revents != 0) {
     drainSignalDescriptor();
   }
   if (ready > 0 && fds[0].revents != 0) {
@@ -93,6 +98,12 @@ void LinuxKeyboard::readAvailable(int waitMs) {
       decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ended_ = true;
+    }
+  }
+  if (attached_ != nullptr) {
+    const std::string keys = ready > 0 ? attached_->takeInput(fds) : std::string();
+    if (!keys.empty()) {
+      decoder_.feed(keys, nowMs());
     }
   }
   decoder_.poll(nowMs());

@@ -16,6 +16,7 @@
 
 namespace lnx {
 
+class AttachedConsole;
 class LinuxConsole;
 
 class LinuxKeyboard : public pc::Keyboard {
@@ -41,6 +42,10 @@ class LinuxKeyboard : public pc::Keyboard {
   // (the caller's line) goes out now, not a wait or two later.
   void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
 
+  // Keys also come from the sysop attached to the console's socket (not owned; may be
+  // null); its socket is watched in every wait and every look.
+  void setAttachedConsole(AttachedConsole* attached) { attached_ = attached; }
+
   // The keyboard's input has ended (end of a pipe, a hung-up terminal), or there is none.
   bool inputEnded() const { return ended_; }
   // False for a run without a keyboard (kNoKeyboard).
@@ -53,6 +58,7 @@ class LinuxKeyboard : public pc::Keyboard {
 
   int fd_;
   LinuxConsole* console_;
+  AttachedConsole* attached_ = nullptr;
   int idleWaitMs_;
   bool ended_ = false;
   KeyDecoder decoder_;

@@ -1,15 +1,19 @@
 #include "linux/LinuxMachine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
+#include "linux/ConsoleSocket.h"
 #include "linux/Signals.h"
 #include "linux/StartRefused.h"
+#include "linux/StatusLine.h"
 #include "linux/SysopTerminal.h"
 
 namespace lnx {
@@ -56,6 +60,11 @@ std::string dosDirectoryBelow(const std::string& root, const std::string& direct
   return "\\" + rest;
 }
 
+// The channel number the command tail starts with (0 when it starts with none).
+int channelOf(const std::string& commandTail) {
+  return static_cast<int>(std::strtol(commandTail.c_str(), nullptr, 10));
+}
+
 } // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
@@ -81,16 +90,32 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
 }
 
 LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
-                           const std::string& currentDirectory) {
+                           const std::string& currentDirectory)
+    : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
+  const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
-  takeSysopTerminal(settings);
+  // The socket first: a console that cannot be served must not take a caller's call.
+  // A door that serves its console there uses no terminal.
+  const bool attachable = !settings.sysop.consoleSocket.empty();
+  if (attachable) {
+    attached_ = std::make_unique<AttachedConsole>(
+        consoleSocketPath(settings.sysop.consoleSocket, channel), channel);
+  } else {
+    takeSysopTerminal(settings);
+  }
+  setUpTranscript(settings);
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
-  const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
+  drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
   console_ =
-      std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
+      std::make_unique<LinuxConsole>(terminal_, drawn_ ? ConsoleMode::Terminal : ConsoleMode::None);
+  console_->setStatusSource([this] {
+    const CallInfo call = callInfo();
+    return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
+  });
+  console_->setLineWatch(lineWatch_.get());
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
@@ -110,15 +135,53 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   // A caller byte the board already holds ends no descriptor's wait: the keyboard
   // must not idle over it.
   keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
-  stopKeyboard_ =
-      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
+  // Without a keyboard of its own, a door whose caller has gone ends, unless a sysop is
+  // attached to its console: that sysop ends it.
+  AttachedConsole* attached = attached_.get();
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_, [serial, attached] {
+    return serial->callersGone() && (attached == nullptr || !attached->attached());
+  });
+  pc::Keyboard* sysopKeyboard = stopKeyboard_.get();
+  if (attachable) {
+    setUpSysopAway(settings, channel);
+    sysopKeyboard = waitKeyboard_.get();
+  }
+  // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
+  // the rows still being typed go into the transcript, the closing output does not.
+  watchKeyboard_ =
+      std::make_unique<KeyWatchKeyboard>(*sysopKeyboard, [this](const std::string& key) {
+        if (key == "\x1b" && lineWatch_)
+          lineWatch_->endChat(console_->screen());
+      });
   char cwd[PATH_MAX];
   if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *stopKeyboard_, *plainScreen_,
-                                   *console_, commandLine.commandTail);
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *watchKeyboard_,
+                                   *plainScreen_, *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
+}
+
+void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
+  console_->setAttachedConsole(attached_.get(),
+                               "the chat on node " + std::to_string(channel) + " has ended");
+  keyboard_->setAttachedConsole(attached_.get());
+  pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
+  AttachedConsole* attached = attached_.get();
+  waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
+      *stopKeyboard_, [attached] { return attached->everAttached(); },
+      [this] { pager_->page(callInfo()); },
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
+}
+
+void LinuxMachine::setUpTranscript(const MachineSettings& settings) {
+  if (settings.sysop.transcriptDirectory.empty())
+    return;
+  transcript_ = std::make_unique<ChatTranscript>(settings.sysop.transcriptDirectory,
+                                                 [this] { return callInfo(); });
+  ChatTranscript* transcript = transcript_.get();
+  lineWatch_ = std::make_unique<PaneLineWatch>(
+      [transcript](PaneSide side, const std::string& text) { transcript->addLine(side, text); });
 }
 
 // The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
@@ -156,13 +219,32 @@ LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
 void LinuxMachine::tellSysop(const std::string& text) {
   if (console_)
     console_->writePlain(text + "\r\n");
+  if (!standardErrorIsTheScreen())
+    std::cerr << text << std::endl;
 }
+
+void LinuxMachine::noteBelowScreen(const std::string& text) { notes_.push_back(text); }
 
 void LinuxMachine::finish() {
   if (console_)
     console_->finish();
   if (guard_)
     guard_->restore();
+  for (const std::string& note : notes_) {
+    if (drawn_) {
+      const std::string line = note + "\n";
+      [[maybe_unused]] ssize_t n = ::write(terminal_, line.data(), line.size());
+    }
+  }
+  notes_.clear();
+}
+
+bool LinuxMachine::standardErrorIsTheScreen() const {
+  struct stat screen {};
+  struct stat standardError {};
+  return drawn_ && fstat(terminal_, &screen) == 0 && fstat(STDERR_FILENO, &standardError) == 0 &&
+         S_ISCHR(screen.st_mode) && S_ISCHR(standardError.st_mode) &&
+         screen.st_rdev == standardError.st_rdev;
 }
 
 } // namespace lnx

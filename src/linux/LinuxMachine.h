@@ -5,14 +5,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "linux/AttachedConsole.h"
+#include "linux/CallInfo.h"
+#include "linux/ChatTranscript.h"
+#include "linux/KeyWatchKeyboard.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"
 #include "linux/LinuxSerial.h"
 #include "linux/MachineSettings.h"
+#include "linux/PaneLineWatch.h"
 #include "linux/PlainScreenSink.h"
 #include "linux/StopKeyboard.h"
+#include "linux/SysopPager.h"
+#include "linux/SysopWaitKeyboard.h"
 #include "linux/TerminalGuard.h"
 #include "pc/Dos.h"
 #include "pc/Pc.h"
@@ -21,8 +29,9 @@ namespace lnx {
 
 class LinuxMachine {
  public:
-  // Opens the lines (a listening line waits for its caller here) and takes the terminal.
-  // The door runs in currentDirectory (empty: the process's own).
+  // Takes the terminal and attaches the lines; a line opens (a listener waits for its
+  // caller) only when the door raises DTR on its port. The door runs in currentDirectory
+  // (empty: the process's own).
   LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
                const std::string& currentDirectory = "");
   ~LinuxMachine();
@@ -30,9 +39,15 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // A line of text on the sysop's screen, outside the door.
+  // What the door knows of the call, for the status line, the transcript and the page.
+  void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
+  // A line for the sysop on the door's plain screen, where the door's own text ends, and
+  // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
-  // Draws the last frame and gives the terminal back as it was.
+  // A line for the sysop on a line of its own below the door's screen, written once
+  // finish() has given the terminal back (nowhere when no screen is drawn).
+  void noteBelowScreen(const std::string& text);
+  // Draws the last frame, gives the terminal back as it was, then writes the notes.
   void finish();
 
  private:
@@ -44,13 +59,28 @@ class LinuxMachine {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
-  int terminal_ = -1; // the sysop's terminal, or -1
+  void setUpSysopAway(const MachineSettings& settings, int channel);
+  void setUpTranscript(const MachineSettings& settings);
+  CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
+  bool standardErrorIsTheScreen() const;
+
+  int terminal_ = -1;  // the sysop's terminal, or -1
+  bool drawn_ = false; // the door's screen is drawn on terminal_
+  std::vector<std::string> notes_;
   std::optional<TerminalGuard> guard_;
+  MachineSettings settings_;
+  CallInfoSource callInfo_;
+  std::unique_ptr<AttachedConsole> attached_; // the console on a socket, or null
+  std::unique_ptr<SysopPager> pager_;
+  std::unique_ptr<ChatTranscript> transcript_;
+  std::unique_ptr<PaneLineWatch> lineWatch_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
+  std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
+  std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<pc::Dos> dos_;
   std::unique_ptr<pc::Pc> pc_;

@@ -1,0 +1,34 @@
+#include "linux/OpenOnDtrLine.h"
+
+namespace lnx {
+
+std::optional<uint8_t> OpenOnDtrLine::receive() { return line_ ? line_->receive() : std::nullopt; }
+
+void OpenOnDtrLine::send(std::string_view bytes) {
+  if (line_)
+    line_->send(bytes);
+}
+
+void OpenOnDtrLine::flush() {
+  if (line_)
+    line_->flush();
+}
+
+uint8_t OpenOnDtrLine::modemStatus() { return line_ ? line_->modemStatus() : 0; }
+
+void OpenOnDtrLine::setModemControl(uint8_t lines) {
+  if (!line_ && (lines & pc::kLineDtr))
+    line_ = open_();
+  if (line_)
+    line_->setModemControl(lines);
+}
+
+uint32_t OpenOnDtrLine::charactersPerSecond() const {
+  return line_ ? line_->charactersPerSecond() : 0;
+}
+
+int OpenOnDtrLine::pollDescriptor() const { return line_ ? line_->pollDescriptor() : -1; }
+
+bool OpenOnDtrLine::hasBufferedInput() const { return line_ && line_->hasBufferedInput(); }
+
+} // namespace lnx
