@@ -7,8 +7,6 @@
 // "path not found" or "bad file name".
 //
 // The first byte picks the current directory; the rest is the DOS path.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
