@@ -155,12 +155,14 @@ class PtyChild {
   std::string errorText_;
 };
 
-// The door on channel 1 with COM1 on a loopback listener of the given kind.
+// The door on channel 1 with COM1 on a loopback listener of the given kind; options are
+// the line setting's own (",bps=0").
 class DoorProcess {
  public:
-  explicit DoorProcess(const std::string& lineKind = "telnet-listen")
+  explicit DoorProcess(const std::string& lineKind = "telnet-listen",
+                       const std::string& options = "")
       : bbs_(makeBbs()),
-        child_({doorBinary(), "--com", "1=" + lineKind + ":127.0.0.1:0", "1"}, bbs_) {
+        child_({doorBinary(), "--com", "1=" + lineKind + ":127.0.0.1:0" + options, "1"}, bbs_) {
     std::smatch found;
     const std::string errors = child_.errorsUntil(std::regex("on port ([0-9]+)"));
     if (!std::regex_search(errors, found, std::regex("on port ([0-9]+)"))) {
