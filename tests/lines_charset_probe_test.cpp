@@ -144,7 +144,7 @@ class CallerTerminal {
 };
 
 struct ProbedCall {
-  std::unique_ptr<pc::Line> line;
+  std::unique_ptr<lnx::LinuxLine> line;
   LineCharset chosen = LineCharset::Auto;
   std::chrono::milliseconds took{};
 };
@@ -212,7 +212,7 @@ TEST(CharsetProbe, WhatTheCallerTypesMeanwhileReachesTheDoor) {
     CallerTerminal caller(row.terminal, row.typed);
     ProbedCall call = answerAutoLine(caller);
     EXPECT_EQ(linetest::receiveBytes(*call.line, row.door.size()), row.door);
-    EXPECT_FALSE(call.line->hasBufferedInput());
+    EXPECT_FALSE(call.line->hasReceived());
   }
 }
 

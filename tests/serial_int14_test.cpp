@@ -133,7 +133,7 @@ TEST_F(SerialExtInt14, OutputRoomIsASettableUnsignedCount) {
   EXPECT_EQ(call(kExtOutputRoom, 1).ax, 0);
 }
 
-TEST_F(SerialExtInt14, BlockWriteSendsTheCountedBytesAndFlushes) {
+TEST_F(SerialExtInt14, BlockWriteQueuesTheCountedBytes) {
   pc::Registers regs;
   regs.setAh(kExtBlockWrite);
   regs.dx = 1;
@@ -141,7 +141,7 @@ TEST_F(SerialExtInt14, BlockWriteSendsTheCountedBytesAndFlushes) {
   regs.cx = 5;
   serial.cpu.softwareInterrupt(pc::kIntSerial, regs);
   EXPECT_EQ(port9.sent(), "hello");
-  EXPECT_EQ(port9.unflushedBytes(), 0u);
+  EXPECT_EQ(port9.unflushedBytes(), 5u); // for the back-end's flush point
   EXPECT_EQ(regs.ax, 5);
   regs.cx = 0;
   serial.cpu.softwareInterrupt(pc::kIntSerial, regs);

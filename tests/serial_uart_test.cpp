@@ -135,22 +135,18 @@ TEST_F(SerialUart, ModemControlDrivesDtrAndRtsOfTheLine) {
   EXPECT_EQ(peer.hangUps(), 1);
 }
 
-TEST_F(SerialUart, SendsAreFlushedWhenTheSendRunEnds) {
-  // A polled send loop: line status, modem status, write, per byte.
+TEST_F(SerialUart, SendsWaitInTheLineForTheBackEndsFlushPoint) {
+  // A polled send loop: line status, modem status, write, per byte; then the door polls on.
   for (const char c : std::string("abc")) {
     in(kLineStatus);
     in(kModemStatus);
     out(kData, static_cast<uint8_t>(c));
   }
+  for (int poll = 0; poll < 100; ++poll)
+    in(kLineStatus);
   EXPECT_EQ(peer.sent(), "abc");
-  EXPECT_EQ(peer.flushCount(), 0);
-  in(kLineStatus);
-  in(kLineStatus);
-  in(kLineStatus);
-  EXPECT_EQ(peer.flushCount(), 1);
-  EXPECT_EQ(peer.unflushedBytes(), 0u);
-  in(kLineStatus);
-  EXPECT_EQ(peer.flushCount(), 1); // nothing new to flush
+  EXPECT_EQ(peer.flushCount(), 0) << "no port access is a flush point";
+  EXPECT_EQ(peer.unflushedBytes(), 3u);
 }
 
 TEST_F(SerialUart, HangUpFlushesWhatWasSentBeforeIt) {

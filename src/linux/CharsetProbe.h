@@ -2,7 +2,7 @@
 #include <string>
 
 #include "linux/LineSetting.h"
-#include "pc/Line.h"
+#include "linux/LinuxLine.h"
 
 namespace lnx {
 
@@ -23,7 +23,7 @@ struct CharsetProbeResult {
 // blanked, so nothing of the question stays on the caller's screen. Waits in poll()
 // for at most boundMs; throws LineWaitInterrupted when interruptFd becomes readable
 // first.
-CharsetProbeResult probeCharset(pc::Line& line, int interruptFd,
+CharsetProbeResult probeCharset(LinuxLine& line, int interruptFd,
                                 int boundMs = kCharsetProbeBoundMs);
 
 } // namespace lnx

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 #include "linux/Signals.h"
 
@@ -98,19 +97,8 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  // The door is about to idle: an echo it has sent must not wait for the UART's batch.
-  // The lines' descriptors are taken afresh each time: a line that hung up has closed
-  // its own, which poll() would report at once and so turn the idle wait into a spin.
-  LinuxSerial* serial = serial_.get();
-  LinuxKeyboard* keyboard = keyboard_.get();
-  keyboard_->setBeforeWait([serial, keyboard, watched = std::vector<int>()]() mutable {
-    serial->flushLines();
-    for (int descriptor : watched)
-      keyboard->removeWakeDescriptor(descriptor);
-    watched = serial->pollDescriptors();
-    for (int descriptor : watched)
-      keyboard->addWakeDescriptor(descriptor);
-  });
+  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
+  keyboard_->setWaitParty(waitParty_.get());
   stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
@@ -128,9 +116,7 @@ LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
 }
 
 void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
-  LinuxSerial* serial = serial_.get();
-  keyboard_->setBusyCheck(
-      [serial, busy = std::move(busy)] { return serial->hasBufferedInput() || busy(); });
+  waitParty_->setDoorBusyCheck(std::move(busy));
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {

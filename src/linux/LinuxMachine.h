@@ -11,6 +11,7 @@
 #include "linux/LinuxKeyboard.h"
 #include "linux/LinuxSerial.h"
 #include "linux/MachineSettings.h"
+#include "linux/MachineWaitParty.h"
 #include "linux/PlainScreenSink.h"
 #include "linux/StopKeyboard.h"
 #include "linux/TerminalGuard.h"
@@ -28,7 +29,7 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the keyboard idles: true when the caller has a byte waiting.
+  // Asked before the machine waits: true when the door holds a caller's byte of its own.
   void setCallerBusyCheck(std::function<bool()> busy);
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
@@ -50,6 +51,7 @@ class LinuxMachine {
   std::unique_ptr<LinuxKeyboard> keyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
   LinuxClock clock_;
+  std::unique_ptr<MachineWaitParty> waitParty_;
   std::unique_ptr<pc::Dos> dos_;
   std::unique_ptr<pc::Pc> pc_;
 };

@@ -48,26 +48,45 @@ void LinuxSerial::attachUart(int port, const ComPortSetting& setting, pc::Line& 
   fossil_.addPort(static_cast<uint16_t>(port - 1), setting.baseAddress);
 }
 
-bool LinuxSerial::hasBufferedInput() const {
-  for (const auto& line : lines_) {
-    if (line->hasBufferedInput())
+void LinuxSerial::watch(PollSet& set) {
+  for (const auto& line : lines_)
+    line->watch(set);
+}
+
+void LinuxSerial::ready(const PollSet& set) {
+  for (const auto& line : lines_)
+    line->ready(set);
+}
+
+bool LinuxSerial::receiveInHand() {
+  for (const auto& uart : uarts_) {
+    if (uart->receiveInHand())
       return true;
   }
-  return false;
+  return fossil_.receiveInHand() || extended_.receiveInHand();
+}
+
+std::optional<uint64_t> LinuxSerial::wakeAtMicroseconds() {
+  std::optional<uint64_t> wake = extended_.nextReceiveMicroseconds();
+  auto earliest = [&wake](std::optional<uint64_t> other) {
+    if (other && (!wake || *other < *wake))
+      wake = other;
+  };
+  for (const auto& uart : uarts_)
+    earliest(uart->nextReceiveMicroseconds());
+  for (const auto& line : lines_)
+    earliest(line->wakeAtMicroseconds());
+  return wake;
+}
+
+void LinuxSerial::loopPassed() {
+  for (const auto& uart : uarts_)
+    uart->loopPassed();
 }
 
 void LinuxSerial::flushLines() {
   for (const auto& line : lines_)
     line->flush();
-}
-
-std::vector<int> LinuxSerial::pollDescriptors() const {
-  std::vector<int> descriptors;
-  for (const auto& line : lines_) {
-    if (line->pollDescriptor() >= 0)
-      descriptors.push_back(line->pollDescriptor());
-  }
-  return descriptors;
 }
 
 } // namespace lnx

@@ -4,23 +4,24 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "linux/LinuxLine.h"
 #include "linux/MachineSettings.h"
 #include "linux/SteadyTicker.h"
 #include "pc/Cpu.h"
 #include "pc/ExtInt14Service.h"
 #include "pc/FossilService.h"
 #include "pc/IoBus.h"
-#include "pc/Line.h"
 #include "pc/Pic8259.h"
 #include "pc/Uart8250.h"
 
 namespace lnx {
 
 // Opens the line a COM port's setting names (it may wait for a caller).
-using LineOpener = std::function<std::unique_ptr<pc::Line>(int port, const ComPortSetting&)>;
+using LineOpener = std::function<std::unique_ptr<LinuxLine>(int port, const ComPortSetting&)>;
 
 class LinuxSerial {
  public:
@@ -30,10 +31,16 @@ class LinuxSerial {
   LinuxSerial(const LinuxSerial&) = delete;
   LinuxSerial& operator=(const LinuxSerial&) = delete;
 
-  // Bytes a line holds that its descriptor no longer shows.
-  bool hasBufferedInput() const;
-  std::vector<int> pollDescriptors() const;
-  // Writes out what the lines hold in their send buffers.
+  // The machine's wait: what the lines watch, and what they take after it.
+  void watch(PollSet& set);
+  void ready(const PollSet& set);
+  // A received byte the door can have now, in a device or in a line's queue.
+  bool receiveInHand();
+  // When a byte a line holds may be taken, or a line wants a look (steady microseconds).
+  std::optional<uint64_t> wakeAtMicroseconds();
+  // The door's loop has passed once: a line that holds back may hand over a byte.
+  void loopPassed();
+  // The flush point before a wait: what the lines' send queues hold goes out.
   void flushLines();
 
   SteadyTicker ticker;
@@ -44,7 +51,7 @@ class LinuxSerial {
  private:
   void attachUart(int port, const ComPortSetting& setting, pc::Line& line);
 
-  std::vector<std::unique_ptr<pc::Line>> lines_;
+  std::vector<std::unique_ptr<LinuxLine>> lines_;
   std::vector<std::unique_ptr<pc::Uart8250>> uarts_;
   pc::FossilService fossil_{io};
   pc::ExtInt14Service extended_{ticker};

@@ -61,6 +61,14 @@ bool FossilService::active(uint16_t index) const {
   return found != ports_.end() && found->second.active;
 }
 
+bool FossilService::receiveInHand() const {
+  for (const auto& [index, port] : ports_) {
+    if (!port.received.empty())
+      return true;
+  }
+  return false;
+}
+
 void FossilService::poll(Port& port) {
   while (port.received.size() < kReceiveBufferBytes &&
          (readRegister(port, uart::kLineStatus) & uart::kLsrDataReady))

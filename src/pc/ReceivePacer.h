@@ -13,6 +13,7 @@ class ReceivePacer {
   bool paced() const { return characterMicroseconds_ != 0; }
   bool mayTake(uint64_t nowMicroseconds) const { return nowMicroseconds >= nextTake_; }
   void took(uint64_t nowMicroseconds);
+  uint64_t nextTakeMicroseconds() const { return nextTake_; }
 
  private:
   uint64_t characterMicroseconds_ = 0;
