@@ -89,10 +89,12 @@ class PtyChild {
     }
     close(errors[1]);
     errors_ = errors[0];
+    // Read for as long as the child runs: a terminal that stopped reading would hold the
+    // door's console writes back and be measured instead of the door.
     drain_ = std::thread([this] {
       char chunk[4096];
-      while (running_ && readable(master_, 50)) {
-        if (read(master_, chunk, sizeof chunk) <= 0)
+      while (running_) {
+        if (readable(master_, 50) && read(master_, chunk, sizeof chunk) <= 0)
           break;
       }
     });

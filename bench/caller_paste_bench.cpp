@@ -1,17 +1,17 @@
 // A caller pastes a long text into the real door: 1 MiB on an unpaced line (,bps=0) and
-// 256 KiB at the default 115200 bps, lines of 60 digits and a CR (no word wraps, so the
-// echo, its escape sequences taken out, carries each digit exactly once). The client
-// writes as fast as the door's socket takes it and reads the echo meanwhile. Reported:
-// digits lost (0 when the echo is the paste, in order), the door's processor use during
-// the paste as a share of one core, the rate, and the door's resident memory after it.
-// Not a test: it measures, it does not check.
+// 256 KiB at the default 115200 bps, lines of 40 digits and a CR (no word wraps). The
+// client writes as fast as the door's socket takes it and reads the echo meanwhile.
+// Reported: digits lost (those the echo does not carry in their order), the door's
+// processor use during the paste as a share of one core, the rate, and the door's
+// resident memory after it. Not a test: it measures, it does not check.
 #include <benchmark/benchmark.h>
 
 #include "EchoPeers.h"
 
 namespace {
 
-constexpr size_t kLineDigits = 60;
+constexpr size_t kLineDigits = 40;
+constexpr int kQuietMs = 3000;
 
 std::string pasteOf(size_t bytes) {
   std::string text;
@@ -25,25 +25,53 @@ std::string pasteOf(size_t bytes) {
 
 std::string digitsOf(std::string_view bytes) {
   std::string digits;
-  for (char c : bench::withoutEscapes(bytes)) {
+  for (char c : bytes) {
     if (c >= '0' && c <= '9')
       digits += c;
   }
   return digits;
 }
 
-// Writes the paste while reading what comes back; then reads until the echo has as many
-// digits as the paste, or the line has been quiet for quietMs.
-std::string pasteAndRead(int fd, const std::string& paste, size_t wantedDigits, int quietMs) {
-  std::string echo;
+// How many of the pasted digits the door's echo carries in their order, escape sequences
+// (ESC [ ... final byte) taken out, fed chunk by chunk. The echo may carry more digits
+// than were pasted (the pane's own redraws), never fewer unless some were lost.
+class EchoDigits {
+ public:
+  explicit EchoDigits(std::string wanted) : wanted_(std::move(wanted)) {}
+  void feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\x1b') {
+        state_ = State::Escape;
+      } else if (state_ == State::Escape) {
+        state_ = c == '[' ? State::Sequence : State::Text;
+      } else if (state_ == State::Sequence) {
+        if (c >= 0x40 && c <= 0x7e)
+          state_ = State::Text;
+      } else if (matched_ < wanted_.size() && c == wanted_[matched_]) {
+        ++matched_;
+      }
+    }
+  }
+  size_t wanted() const { return wanted_.size(); }
+  size_t carried() const { return matched_; }
+  bool complete() const { return matched_ == wanted_.size(); }
+
+ private:
+  enum class State { Text, Escape, Sequence };
+  State state_ = State::Text;
+  std::string wanted_;
+  size_t matched_ = 0;
+};
+
+// Writes the paste while reading what comes back; then reads until the echo carries every
+// pasted digit, or the line has been quiet for kQuietMs.
+void pasteAndRead(int fd, const std::string& paste, EchoDigits& echo) {
   size_t written = 0;
-  size_t digitsSeen = 0;
-  size_t scannedUpTo = 0;
   char chunk[65536];
   for (;;) {
     pollfd watch{fd, static_cast<short>(POLLIN | (written < paste.size() ? POLLOUT : 0)), 0};
-    if (poll(&watch, 1, quietMs) <= 0)
-      break;
+    if (poll(&watch, 1, kQuietMs) <= 0)
+      return;
     if (watch.revents & POLLOUT) {
       const ssize_t sent =
           send(fd, paste.data() + written, paste.size() - written, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -53,17 +81,12 @@ std::string pasteAndRead(int fd, const std::string& paste, size_t wantedDigits, 
     if (watch.revents & (POLLIN | POLLHUP)) {
       const ssize_t count = read(fd, chunk, sizeof chunk);
       if (count <= 0)
-        break;
-      echo.append(chunk, static_cast<size_t>(count));
-      // A rough count to know when to stop; the exact one is taken at the end.
-      for (; scannedUpTo < echo.size(); ++scannedUpTo)
-        digitsSeen += echo[scannedUpTo] >= '0' && echo[scannedUpTo] <= '9';
-      if (written == paste.size() && digitsOf(echo).size() >= wantedDigits &&
-          digitsSeen >= wantedDigits)
-        break;
+        return;
+      echo.feed({chunk, static_cast<size_t>(count)});
+      if (written == paste.size() && echo.complete())
+        return;
     }
   }
-  return echo;
 }
 
 void BM_CallerPaste(benchmark::State& state) {
@@ -78,18 +101,17 @@ void BM_CallerPaste(benchmark::State& state) {
     bench::drainUntilQuiet(caller, 300);
 
     const std::string paste = pasteOf(bytes);
-    const std::string wanted = digitsOf(paste);
+    EchoDigits echo(digitsOf(paste));
     const double cpuBefore = bench::processorSeconds(pid);
     const auto start = bench::Clock::now();
-    const std::string echo = pasteAndRead(caller, paste, wanted.size(), 3000);
-    const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+    pasteAndRead(caller, paste, echo);
+    // The quiet spell that ended an incomplete paste is not the door's time.
+    const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count() -
+                           (echo.complete() ? 0 : kQuietMs / 1000.0);
     const double cpu = bench::processorSeconds(pid) - cpuBefore;
-    const std::string got = digitsOf(echo);
 
-    state.counters["pasted_digits"] = static_cast<double>(wanted.size());
-    state.counters["lost_digits"] =
-        static_cast<double>(wanted.size() > got.size() ? wanted.size() - got.size() : 0);
-    state.counters["in_order"] = got == wanted ? 1 : 0;
+    state.counters["pasted_digits"] = static_cast<double>(echo.wanted());
+    state.counters["lost_digits"] = static_cast<double>(echo.wanted() - echo.carried());
     state.counters["seconds"] = seconds;
     state.counters["KB_per_s"] = static_cast<double>(bytes) / 1024 / seconds;
     state.counters["core_pct"] = cpu / seconds * 100;

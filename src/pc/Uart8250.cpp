@@ -69,8 +69,9 @@ bool Uart8250::receiveInHand() {
     return true;
   if (!line_.hasReceived())
     return false;
+  // A byte held back for the next pass of the loop is in hand all the same.
   followLineSpeed();
-  return mayTakeFromLine(pacer_.paced() ? ticker_.nowMicroseconds() : 0);
+  return !pacer_.paced() || pacer_.mayTake(ticker_.nowMicroseconds());
 }
 
 std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {

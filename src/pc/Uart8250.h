@@ -46,7 +46,7 @@ class Uart8250 : public IoDevice {
   // The door's loop has passed once (it looked at its keyboard).
   void loopPassed() { heldBackByteAllowed_ = true; }
   // A received byte the door can have now: in the receive buffer, or in the line's queue
-  // and free to be taken at the next boundary.
+  // with its character time come.
   bool receiveInHand();
   // When the line's next byte may be taken, while only its character time holds it.
   std::optional<uint64_t> nextReceiveMicroseconds();

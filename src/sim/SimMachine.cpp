@@ -6,7 +6,9 @@ namespace sim {
 
 SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
     : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
-      serial(driver) {}
+      serial(driver) {
+  keyboard.onRead = [this] { serial.loopPassed(); };
+}
 
 pc::DriveMounts SimMachine::mountsFor(const TempDrive& drive) {
   pc::DriveMounts mounts;

@@ -44,6 +44,11 @@ class SimSerial {
     return *extendedPeers_.at(portNumber - kFirstExtendedPort);
   }
   pc::FossilService& fossil() { return fossil_; }
+  // The door's loop has passed once: a line that holds back may hand over a byte.
+  void loopPassed() {
+    for (auto& uart : uarts_)
+      uart->loopPassed();
+  }
   pc::ExtInt14Service& extended() { return extended_; }
 
   SimTicker ticker;
