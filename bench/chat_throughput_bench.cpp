@@ -7,6 +7,7 @@
 
 #include "chat/ChatLoop.h"
 #include "comm/Port.h"
+#include "comm/UartDriver.h"
 #include "support/LineDoor.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "chat/ChatScreen.h"
-#include "chat/Door.h"
 #include "chat/PaneEcho.h"
 #include "pc/Dos.h"
 #include "sim/ScriptedKeyboard.h"
@@ -14,6 +13,7 @@
 #include "sim/SimMachine.h"
 #include "sim/SimSerial.h"
 #include "sim/TempDrive.h"
+#include "state/Door.h"
 #include "term/OutputPath.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "chat/Door.h"
 #include "chat/ReadChatConfig.h"
 #include "pc/DosError.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 #include "support/WholeDoor.h"
 
 namespace {

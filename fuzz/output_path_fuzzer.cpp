@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "chat/Door.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 #include "support/WholeDoor.h"
 #include "term/OutputPath.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "chat/Door.h"
 #include "chat/EchoOutcome.h"
 #include "chat/PaneEcho.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 #include "support/WholeDoor.h"
 
 namespace {

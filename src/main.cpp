@@ -1,14 +1,11 @@
 // gm_dt10: the chat door on Linux. Builds the emulated PC on this machine's terminal,
 // clock, directories and lines, and runs the door on it.
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
-#include "comm/Port.h"
 #include "linux/ComLines.h"
 #include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
@@ -20,7 +17,6 @@ namespace {
 
 int runOn(lnx::LinuxMachine& machine) {
   door::Door door(machine.pc());
-  machine.setCallerBusyCheck([&door] { return door::byteWaiting(door) != 0; });
   int status = 0;
   try {
     door::runDoor(door);
@@ -28,7 +24,7 @@ int runOn(lnx::LinuxMachine& machine) {
     status = end.status;
   }
   if (const int signal = lnx::pendingSignal(); signal != 0) {
-    machine.tellSysop(std::string("DuPlExTaLk was stopped by ") + sigabbrev_np(signal) +
+    machine.tellSysop("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
                       ": the call was hung up and the chat ended.");
   }
   machine.finish();
@@ -49,8 +45,10 @@ int main(int argc, char** argv) {
     std::cout << lnx::usageText();
     return 0;
   }
-  // A caller who hangs up is a lost carrier, not the end of the door.
+  // A caller who hangs up is a lost carrier, not the end of the door; a file that would
+  // grow past the size limit is a full disk, which the door's trap reports.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     lnx::LinuxMachine machine(commandLine, lnx::openComLine);
     return runOn(machine);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "comm/UartDriver.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "support/SimDoor.h"

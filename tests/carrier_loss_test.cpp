@@ -30,22 +30,22 @@ struct Method {
   const char* name;
   const char* mainLine;
   const char* channelLine;
-  sim::Int14Driver driver;
+  pc::Int14Driver driver;
   std::function<sim::CallerPeer&(sim::SimSerial&)> peer;
   // Whether the line the door opened has been released again.
   std::function<bool(sim::SimMachine&)> released;
 };
 
 const Method kMethods[] = {
-    {"uart", "main port=uart", "channel 1 port=1 flow=on", sim::Int14Driver::None,
+    {"uart", "main port=uart", "channel 1 port=1 flow=on", pc::Int14Driver::None,
      [](sim::SimSerial& s) -> sim::CallerPeer& { return s.com(1); },
      [](sim::SimMachine& m) {
        return m.serial.cpu.vector(kCom1Vector) == pc::Cpu::kBiosDefaultHandler;
      }},
-    {"fossil", "main port=fossil", "channel 1 port=1 flow=on", sim::Int14Driver::Fossil,
+    {"fossil", "main port=fossil", "channel 1 port=1 flow=on", pc::Int14Driver::Fossil,
      [](sim::SimSerial& s) -> sim::CallerPeer& { return s.com(1); },
      [](sim::SimMachine& m) { return !m.serial.fossil().active(0); }},
-    {"extended", "main port=ext", "channel 1 port=9 flow=on", sim::Int14Driver::ExtInt14,
+    {"extended", "main port=ext", "channel 1 port=9 flow=on", pc::Int14Driver::Extended,
      [](sim::SimSerial& s) -> sim::CallerPeer& { return s.extendedPort(9); },
      [](sim::SimMachine&) { return true; }},
 };
@@ -163,7 +163,7 @@ TEST(CarrierLoss, AtAnyLookAtTheCarrierOutputEndsWithinThePass) {
 
 // Channel 0: the chat polls the method, yet no line is opened and none is released.
 TEST(CarrierLoss, LocalConsoleNeverReleasesALine) {
-  support::SimDoor sim("", sim::Int14Driver::Fossil);
+  support::SimDoor sim("", pc::Int14Driver::Fossil);
   fixture::writeBbs(fixture::parseDescription("main port=fossil\nnode 0 user=1\nuser 1\n"),
                     sim.machine.drive.path());
   sim.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);

@@ -6,6 +6,7 @@
 #include "sim/SimMachine.h"
 #include "term/ColorCodes.h"
 #include "term/ColorTable.h"
+#include "term/DecimalDigits.h"
 #include "term/OutputPath.h"
 
 namespace {

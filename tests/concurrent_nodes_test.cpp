@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "chat/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "host/DoorStartup.h"
-#include "host/LittleEndian.h"
-#include "host/UserRecord.h"
 #include "log/HostLog.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "state/EndRequest.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 // Several nodes of one BBS run the door at once on the same host directory, each a
 // process of its own, while the host BBS keeps rewriting the same user records: bbs.log
@@ -170,7 +171,7 @@ struct NodeMachine {
   sim::CapturedScreen plainScreen;
   sim::CapturedScreen console;
   pc::Dos dos;
-  sim::SimSerial serial{sim::Int14Driver::Fossil};
+  sim::SimSerial serial{pc::Int14Driver::Fossil};
   pc::Pc pc{dos, serial.cpu, serial.io};
   Door door{pc};
 };
@@ -186,6 +187,8 @@ int runNode(const sim::TempDrive& bbs, int channel, int gate) {
     for (int line = 0; line < kLinesPerNode; ++line)
       writeHostLog(node.door, logText(channel, line));
   } catch (const pc::ProgramEnd&) {
+    return kNodeStartupEnded;
+  } catch (const EndRequest&) {
     return kNodeStartupEnded;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "node %d: %s\n", channel, error.what());

@@ -54,14 +54,51 @@ TEST_F(TerminalGuardTest, RawWhileHeldAndRestoredExactly) {
 }
 
 TEST_F(TerminalGuardTest, EndingSignalRestoresRecordsAndWakes) {
-  lnx::TerminalGuard guard(slave_);
-  ASSERT_EQ(raise(SIGTERM), 0); // caught: the test goes on
-  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
-  EXPECT_EQ(lnx::pendingSignal(), SIGTERM);
-  pollfd wake{lnx::signalDescriptor(), POLLIN, 0};
-  EXPECT_EQ(poll(&wake, 1, 1000), 1);
-  lnx::drainSignalDescriptor();
-  EXPECT_EQ(poll(&wake, 1, 0), 0);
+  struct Row {
+    int signal;
+    const char* name;
+  };
+  const Row rows[] = {
+      {SIGTERM, "TERM"},     {SIGHUP, "HUP"},       {SIGINT, "INT"},     {SIGQUIT, "QUIT"},
+      {SIGUSR1, "USR1"},     {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"},   {SIGVTALRM, "VTALRM"},
+      {SIGPROF, "PROF"},     {SIGXCPU, "XCPU"},     {SIGIO, "POLL"},     {SIGPWR, "PWR"},
+      {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN+0"}, {SIGRTMAX, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(lnx::signalName(row.signal));
+    if (row.name != nullptr) {
+      EXPECT_EQ(lnx::signalName(row.signal), row.name);
+    }
+    lnx::clearPendingSignal();
+    {
+      lnx::TerminalGuard guard(slave_);
+      ASSERT_EQ(raise(row.signal), 0); // caught: the test goes on
+      EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+      EXPECT_EQ(lnx::pendingSignal(), row.signal);
+      pollfd wake{lnx::signalDescriptor(), POLLIN, 0};
+      EXPECT_EQ(poll(&wake, 1, 1000), 1);
+      lnx::drainSignalDescriptor();
+      EXPECT_EQ(poll(&wake, 1, 0), 0);
+    }
+    EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+  }
+}
+
+TEST_F(TerminalGuardTest, SignalHandledOrIgnoredBeforeStaysSo) {
+  // A profiler's SIGPROF handler, an ignore the parent handed down: not the door's to end.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGUSR1, &ignore, &before), 0);
+  {
+    lnx::TerminalGuard guard(slave_);
+    ASSERT_EQ(raise(SIGUSR1), 0);
+    EXPECT_EQ(lnx::pendingSignal(), 0);
+    EXPECT_FALSE(sameSettings(settingsOf(slave_), before_)) << "still raw";
+  }
+  struct sigaction after {};
+  ASSERT_EQ(sigaction(SIGUSR1, &before, &after), 0);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
 TEST_F(TerminalGuardTest, WindowChangeIsNoEndingSignal) {

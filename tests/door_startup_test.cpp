@@ -6,13 +6,15 @@
 #include <set>
 #include <string>
 
+#include "chat/ExitDoor.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
 #include "host/ChannelNumber.h"
 #include "host/DoorStartup.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
 #include "pc/DosError.h"
+#include "state/EndRequest.h"
+#include "state/UserRecord.h"
 #include "support/SimDoor.h"
 
 namespace door {
@@ -31,7 +33,7 @@ constexpr const char* kSmallBbs = "main channels=4 idle=300\n"
 // One door on a fresh simulated PC started with `tail`, on host files made by the fixture.
 struct Startup {
   explicit Startup(const std::string& tail = "", const std::string& description = kSmallBbs)
-      : sim(std::make_unique<support::SimDoor>(tail, sim::Int14Driver::Fossil)) {
+      : sim(std::make_unique<support::SimDoor>(tail, pc::Int14Driver::Fossil)) {
     sim->machine.clock.setDate(2026, 12, 23);
     sim->machine.clock.set(10, 30, 0, 0);
     sim->door.state.chatStartMinute = 10 * 60 + 30; // as runDoor takes it before start-up
@@ -41,7 +43,11 @@ struct Startup {
   // Runs start-up alone: the exit status when it ended the program, else nothing.
   std::optional<int> run() {
     try {
-      doorStartup(sim->door);
+      try {
+        doorStartup(sim->door);
+      } catch (const EndRequest&) {
+        exitDoor(sim->door); // the end start-up asks for
+      }
     } catch (const pc::ProgramEnd& end) {
       return end.status;
     }

@@ -329,8 +329,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"Esc", 0, "DuPlExTaLk. A Gravelmoth Release"},
                       Ending{"Sigterm", SIGTERM, "DuPlExTaLk was stopped by TERM"},
                       Ending{"Sighup", SIGHUP, "DuPlExTaLk was stopped by HUP"},
-                      Ending{"Sigint", SIGINT, "DuPlExTaLk was stopped by INT"}),
+                      Ending{"Sigint", SIGINT, "DuPlExTaLk was stopped by INT"},
+                      Ending{"Sigquit", SIGQUIT, "DuPlExTaLk was stopped by QUIT"},
+                      Ending{"Sigusr1", SIGUSR1, "DuPlExTaLk was stopped by USR1"},
+                      Ending{"Sigusr2", SIGUSR2, "DuPlExTaLk was stopped by USR2"},
+                      Ending{"Sigalrm", SIGALRM, "DuPlExTaLk was stopped by ALRM"},
+                      Ending{"Sigvtalrm", SIGVTALRM, "DuPlExTaLk was stopped by VTALRM"},
+                      Ending{"Sigprof", SIGPROF, "DuPlExTaLk was stopped by PROF"},
+                      Ending{"Sigxcpu", SIGXCPU, "DuPlExTaLk was stopped by XCPU"}),
     [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+
+// Past the file size limit a write fails as on a full disk, which the door's trap
+// reports; the signal for it does not end the chat.
+TEST_F(EndToEnd, FileSizeSignalIsIgnored) {
+  startDoor("0");
+  ASSERT_TRUE(waitForPicture("door", chatPicture("", "", kLocalCaller))) << shown("door");
+  ASSERT_EQ(kill(doorPid(), SIGXFSZ), 0);
+  tmux->type("door", "still here");
+  EXPECT_TRUE(waitForPicture("door", chatPicture("still here", "", kLocalCaller))) << shown("door");
+  tmux->press("door", "Escape");
+  EXPECT_EQ(exitStatus(), 0);
+  EXPECT_TRUE(tmux->waitForText("door", kClosingLine)) << shown("door");
+  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  expectTerminalSettingsKept();
+}
 
 TEST_F(EndToEnd, SignalWhileWaitingForTheCallerEndsCleanly) {
   startDoor("--com 1=telnet-listen:127.0.0.1:0 1");
@@ -344,7 +366,8 @@ TEST_F(EndToEnd, SignalWhileWaitingForTheCallerEndsCleanly) {
 
 TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   // First, that the check can see it: a title change written straight to a pane.
-  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'"));
+  // The probe stays alive (cat waits on its terminal), so the title is read off a live pane.
+  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'; exec cat"));
   ASSERT_TRUE(
       e2e::waitUntil([&] { return tmux->format("probe", "#{pane_title}") == "probe-title"; }));
 

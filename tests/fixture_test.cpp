@@ -11,9 +11,9 @@
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "host/HostPaths.h"
-#include "host/MainConfig.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
+#include "state/MainConfig.h"
+#include "state/UserRecord.h"
 
 namespace fixture {
 namespace {

@@ -84,6 +84,7 @@ TEST(KeyDecoder, BytesToPcKeys) {
       {"\x1b[[Z", {}},
       {"\x1bx", {}},
       {"\x1b[" + std::string(40, '1') + "~x", {"x"}},
+      {"\x1b[99999999999~x", {"x"}}, // more digits than an int holds
       // UTF-8 from the terminal becomes CP437.
       {"\xC3\xA9", {"\x82"}},
       {"\xE2\x94\x80", {"\xC4"}},

@@ -17,6 +17,7 @@
 #include "linux/OpenLine.h"
 #include "linux/StreamLine.h"
 #include "linux/TelnetCodec.h"
+#include "linux/TypeAheadLine.h"
 #include "linux/Utf8.h"
 #include "support/LinePeer.h"
 
@@ -213,6 +214,69 @@ TEST(CharsetProbe, WhatTheCallerTypesMeanwhileReachesTheDoor) {
     ProbedCall call = answerAutoLine(caller);
     EXPECT_EQ(linetest::receiveBytes(*call.line, row.door.size()), row.door);
     EXPECT_FALSE(call.line->hasReceived());
+  }
+}
+
+// A caller whose bytes are all there at once, as in a socket's buffer: the test sees
+// how far the probe has read.
+class WaitingBytesLine : public lnx::LinuxLine {
+ public:
+  explicit WaitingBytesLine(std::string bytes) : bytes(std::move(bytes)) {}
+  std::optional<uint8_t> receive() override {
+    if (taken == bytes.size()) {
+      return std::nullopt;
+    }
+    return static_cast<uint8_t>(bytes[taken++]);
+  }
+  bool hasReceived() const override { return taken < bytes.size(); }
+  void send(std::string_view) override {}
+  void flush() override {}
+  uint8_t modemStatus() override { return pc::kLineCts | pc::kLineDsr | pc::kLineDcd; }
+  void setModemControl(uint8_t) override {}
+  void watch(lnx::PollSet&) override {}
+  void ready(const lnx::PollSet&) override {}
+
+  const std::string bytes;
+  std::size_t taken = 0;
+};
+
+TEST(CharsetProbe, AFloodWhileAskingIsLeftOnTheLine) {
+  constexpr std::size_t kKept = lnx::kCharsetProbeTypeAheadBytes;
+  const std::string answers = "\x1b[2;3R\x1b[2;4R"; // a UTF-8 terminal's
+  struct Row {
+    const char* name;
+    std::string sent;
+    LineCharset expected;
+    std::size_t typed;
+  };
+  const Row rows[] = {
+      {"typed up to the bound, then the answers", std::string(kKept - 1, 'a') + answers,
+       LineCharset::Utf8, kKept - 1},
+      {"a flood before the answers", std::string(1 << 20, 'a') + answers, LineCharset::Cp437,
+       kKept},
+      // and the ESC that might still have begun a report
+      {"a flood of unfinished reports", std::string(1 << 20, '\x1b'), LineCharset::Cp437,
+       kKept + 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto owned = std::make_unique<WaitingBytesLine>(row.sent);
+    WaitingBytesLine& caller = *owned;
+    lnx::CharsetProbeResult probe = lnx::probeCharset(caller, -1, 100);
+    EXPECT_EQ(probe.charset, row.expected);
+    EXPECT_EQ(probe.typed.size(), row.typed);
+    EXPECT_LE(caller.taken, kKept + answers.size()) << "read on past what it keeps";
+
+    // The door gets every byte, in order: the kept ones, then the line's.
+    lnx::TypeAheadLine line(std::move(owned), std::move(probe.typed));
+    std::string door;
+    while (std::optional<uint8_t> byte = line.receive()) {
+      door += static_cast<char>(*byte);
+    }
+    const std::string expected =
+        row.expected == LineCharset::Utf8 ? row.sent.substr(0, row.typed) : row.sent;
+    EXPECT_EQ(door.size(), expected.size());
+    EXPECT_TRUE(door == expected);
   }
 }
 

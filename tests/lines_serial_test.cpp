@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,6 +118,52 @@ TEST(IoctlModemControl, DeviceWithoutLinesIsALocalConnection) {
   lnx::IoctlModemControl control(pty.slave);
   EXPECT_EQ(control.status(), pc::kLineCts | pc::kLineDsr | pc::kLineDcd);
   control.setControl(0); // nothing to drive, no failure
+}
+
+// What the fake ioctl answers TIOCMGET with: a failure's errno, or the lines.
+struct FakeTiocmget {
+  int error = 0;
+  int bits = 0;
+};
+FakeTiocmget fakeTiocmget;
+
+int fakeModemIoctl(int, unsigned long request, int* bits) {
+  if (request != TIOCMGET) {
+    return 0;
+  }
+  if (fakeTiocmget.error != 0) {
+    errno = fakeTiocmget.error;
+    return -1;
+  }
+  *bits = fakeTiocmget.bits;
+  return 0;
+}
+
+TEST(IoctlModemControl, OnlyADeviceWithoutModemLinesReadsAsConnected) {
+  constexpr uint8_t kAllUp = pc::kLineCts | pc::kLineDsr | pc::kLineDcd;
+  struct Row {
+    const char* name;
+    FakeTiocmget answer;
+    uint8_t status;
+  };
+  const Row rows[] = {
+      {"ENOTTY: no modem lines", {ENOTTY, 0}, kAllUp},
+      {"EINVAL: no modem lines", {EINVAL, 0}, kAllUp},
+      {"EIO: hung up by the driver", {EIO, 0}, pc::kLineCts},
+      {"ENXIO: the adapter is gone", {ENXIO, 0}, pc::kLineCts},
+      {"ENODEV", {ENODEV, 0}, pc::kLineCts},
+      {"EBADF", {EBADF, 0}, pc::kLineCts},
+      {"lines read", {0, TIOCM_CTS | TIOCM_DSR | TIOCM_CAR}, kAllUp},
+      {"carrier dropped", {0, TIOCM_CTS | TIOCM_DSR}, pc::kLineCts | pc::kLineDsr},
+      {"ring", {0, TIOCM_RNG}, pc::kLineRi},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fakeTiocmget = row.answer;
+    lnx::IoctlModemControl control(3, fakeModemIoctl);
+    EXPECT_EQ(control.status(), row.status);
+  }
+  fakeTiocmget = {};
 }
 
 TEST(PtyLine, CarrierFollowsThePeerOnTheSlave) {

@@ -23,7 +23,7 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
   EXPECT_EQ(settings.comPorts.at(2).line, "serial:/dev/ttyS1");
   EXPECT_EQ(settings.comPorts.at(9).baseAddress, 0);
   EXPECT_FALSE(settings.consoleOnTerminal);
-  EXPECT_EQ(settings.driver, lnx::Int14Driver::Extended);
+  EXPECT_EQ(settings.driver, pc::Int14Driver::Extended);
 }
 
 TEST(MachineSettings, BadSettingsNameTheirLine) {

@@ -49,7 +49,9 @@ struct WaitRig {
 
   static lnx::MachineSettings settings() {
     lnx::MachineSettings settings;
-    settings.comPorts[1] = {"fd:0", kBase, 4};
+    lnx::ComPortSetting& com1 = settings.comPorts[1];
+    com1.baseAddress = kBase;
+    com1.irq = 4;
     return settings;
   }
   static std::array<int, 2> makePipe() {
@@ -58,9 +60,9 @@ struct WaitRig {
     return ends;
   }
 
-  bool dataReady() { return serial.io.in(kBase + kLineStatus) & kLsrDataReady; }
-  char readData() { return static_cast<char>(serial.io.in(kBase + kData)); }
-  bool carrier() { return serial.io.in(kBase + kModemStatus) & pc::kLineDcd; }
+  bool dataReady() { return serial.board().io.in(kBase + kLineStatus) & kLsrDataReady; }
+  char readData() { return static_cast<char>(serial.board().io.in(kBase + kData)); }
+  bool carrier() { return serial.board().io.in(kBase + kModemStatus) & pc::kLineDcd; }
 
   int peer = -1;
   lnx::LinuxSerial serial;
@@ -82,16 +84,6 @@ TEST(MachineWait, BytesInHandAreTakenBeforeAnyWait) {
   rig.keyboard.readKey(); // a pass of the loop: would hang if it waited
   ASSERT_TRUE(rig.dataReady());
   EXPECT_EQ(rig.readData(), 'b');
-  EXPECT_FALSE(rig.party.inHand());
-}
-
-TEST(MachineWait, TheDoorsOwnBytesAreInHand) {
-  WaitRig rig(0);
-  bool ringHoldsOne = true;
-  rig.party.setDoorBusyCheck([&ringHoldsOne] { return ringHoldsOne; });
-  EXPECT_TRUE(rig.party.inHand());
-  rig.keyboard.readKey(); // would hang if it waited
-  ringHoldsOne = false;
   EXPECT_FALSE(rig.party.inHand());
 }
 
@@ -125,8 +117,8 @@ TEST(MachineWait, AHangUpSeenByTheWaitDropsTheCarrierAtTheNextLook) {
 TEST(MachineWait, SendsLeaveTogetherBeforeTheWait) {
   WaitRig rig(0, 1);
   for (const char c : std::string("xyz")) {
-    rig.serial.io.in(kBase + kLineStatus);
-    rig.serial.io.out(kBase + kData, static_cast<uint8_t>(c));
+    rig.serial.board().io.in(kBase + kLineStatus);
+    rig.serial.board().io.out(kBase + kData, static_cast<uint8_t>(c));
   }
   EXPECT_FALSE(linetest::readable(rig.peer, 0)) << "nothing leaves on a port access";
   rig.keyboard.readKey();

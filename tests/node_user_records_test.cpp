@@ -4,14 +4,16 @@
 
 #include <string>
 
-#include "chat/Door.h"
-#include "host/LittleEndian.h"
+#include "chat/ExitDoor.h"
 #include "host/NodeFile.h"
 #include "host/NodeRecord.h"
 #include "host/UserFile.h"
-#include "host/UserRecord.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "state/EndRequest.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 namespace door {
 namespace {
@@ -136,10 +138,14 @@ struct UserFileTest : NodeFileTest {
     record.lastCallDate = lastCall;
     return encodeUserRecord(record);
   }
-  // Runs loadUserRecord; true when it ended the door.
+  // Runs loadUserRecord; true when it ended the door (the end it asks for is exitDoor).
   bool loadEnds() {
     try {
-      loadUserRecord(door);
+      try {
+        loadUserRecord(door);
+      } catch (const EndRequest&) {
+        exitDoor(door);
+      }
       return false;
     } catch (const pc::ProgramEnd& end) {
       EXPECT_EQ(end.status, 0);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "supervision/PagedOutput.h"
 #include "support/OnlineCall.h"
-#include "term/PagedOutput.h"
 
 namespace door {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comm/Port.h"
+#include "comm/UartDriver.h"
 #include "pc/DosError.h"
 #include "pc/ProgramEnd.h"
 #include "pc/Uart8250Registers.h"
@@ -30,8 +31,8 @@ std::array<pc::FarPointer, 256> vectorTable(const pc::Cpu& cpu) {
   return table;
 }
 
-pc::Int14Service& driverOf(sim::SimMachine& machine, sim::Int14Driver driver) {
-  if (driver == sim::Int14Driver::ExtInt14)
+pc::Int14Service& driverOf(sim::SimMachine& machine, pc::Int14Driver driver) {
+  if (driver == pc::Int14Driver::Extended)
     return machine.serial.extended();
   return machine.serial.fossil();
 }
@@ -74,7 +75,7 @@ TEST(PortInterface, Int14RegistersOfEveryOperation) {
   struct Script {
     const char* name;
     PortKind kind;
-    sim::Int14Driver driver;
+    pc::Int14Driver driver;
     const char* bbs;
     int16_t channel;
     PortKind kindAfterOpen;
@@ -83,7 +84,7 @@ TEST(PortInterface, Int14RegistersOfEveryOperation) {
   const std::vector<Script> scripts = {
       {"FOSSIL on port 1",
        PortKind::Fossil,
-       sim::Int14Driver::Fossil,
+       pc::Int14Driver::Fossil,
        "channel 1 port=1 flow=on",
        1,
        PortKind::Fossil,
@@ -96,14 +97,14 @@ TEST(PortInterface, Int14RegistersOfEveryOperation) {
         {"release", {fossil(0x05, 0)}}}},
       {"FOSSIL polled on the local console",
        PortKind::Fossil,
-       sim::Int14Driver::Fossil,
+       pc::Int14Driver::Fossil,
        "",
        0,
        PortKind::Fossil,
        {{"open", {}}, {"waiting", {fossil(0x0C, 0xFFFF)}}, {"read", {fossil(0x02, 0xFFFF)}}}},
       {"port 9 under FOSSIL goes to the extended driver",
        PortKind::Fossil,
-       sim::Int14Driver::ExtInt14,
+       pc::Int14Driver::Extended,
        "channel 1 port=9 flow=slow",
        1,
        PortKind::ExtInt14,
@@ -118,7 +119,7 @@ TEST(PortInterface, Int14RegistersOfEveryOperation) {
         {"release", {}}}},
       {"port 2 under the extended driver",
        PortKind::ExtInt14,
-       sim::Int14Driver::ExtInt14,
+       pc::Int14Driver::Extended,
        "channel 1 port=2 flow=off",
        1,
        PortKind::ExtInt14,
@@ -129,14 +130,14 @@ TEST(PortInterface, Int14RegistersOfEveryOperation) {
         {"carrier", {ext(0x03, 0xFFFA), ext(0x0B, 0xFFFA)}}}},
       {"extended driver polled on the local console",
        PortKind::ExtInt14,
-       sim::Int14Driver::ExtInt14,
+       pc::Int14Driver::Extended,
        "",
        0,
        PortKind::ExtInt14,
        {{"open", {}}, {"waiting", {ext(0x03, 0xFFF8)}}, {"read", {ext(0x02, 0xFFF8)}}}},
       {"the built-in driver never calls INT 14h",
        PortKind::Uart,
-       sim::Int14Driver::Fossil,
+       pc::Int14Driver::Fossil,
        "channel 1 port=1",
        1,
        PortKind::Uart,
@@ -172,14 +173,14 @@ TEST(PortInterface, FlowModeReachesEachDriver) {
   for (const Row row : {Row{"off", 0, 0}, Row{"on", 2, 10}, Row{"slow", 4, 20}}) {
     SCOPED_TRACE(row.flow);
     LineDoor viaFossil(std::string("channel 1 port=1 flow=") + row.flow, 1, PortKind::Fossil,
-                       sim::Int14Driver::Fossil);
+                       pc::Int14Driver::Fossil);
     openPort(viaFossil.door);
     EXPECT_EQ(viaFossil.machine.serial.fossil().flowControl(0), row.fossilAl);
     EXPECT_EQ(viaFossil.door.comm.uart->ctsFlow(), row.fossilAl / 2)
         << "the built-in driver waits for CTS when flow is on or slow";
 
     LineDoor viaExtended(std::string("channel 1 port=9 flow=") + row.flow, 1, PortKind::ExtInt14,
-                         sim::Int14Driver::ExtInt14);
+                         pc::Int14Driver::Extended);
     openPort(viaExtended.door);
     EXPECT_EQ(viaExtended.machine.serial.extended().flowSetting(1), row.extendedBx);
   }
@@ -190,16 +191,16 @@ TEST(PortInterface, BytesCarrierAndDtrThroughEachMethod) {
   struct Row {
     const char* name;
     PortKind kind;
-    sim::Int14Driver driver;
+    pc::Int14Driver driver;
     const char* bbs;
     std::function<sim::CallerPeer&(sim::SimSerial&)> peer;
   };
   const Row rows[] = {
-      {"uart", PortKind::Uart, sim::Int14Driver::None, "channel 1 port=2 base=0x2F8 irq=3",
+      {"uart", PortKind::Uart, pc::Int14Driver::None, "channel 1 port=2 base=0x2F8 irq=3",
        [](sim::SimSerial& s) -> sim::CallerPeer& { return s.com(2); }},
-      {"fossil", PortKind::Fossil, sim::Int14Driver::Fossil, "channel 1 port=1",
+      {"fossil", PortKind::Fossil, pc::Int14Driver::Fossil, "channel 1 port=1",
        [](sim::SimSerial& s) -> sim::CallerPeer& { return s.com(1); }},
-      {"extended", PortKind::ExtInt14, sim::Int14Driver::ExtInt14, "channel 1 port=9",
+      {"extended", PortKind::ExtInt14, pc::Int14Driver::Extended, "channel 1 port=9",
        [](sim::SimSerial& s) -> sim::CallerPeer& { return s.extendedPort(9); }},
   };
   for (const Row& row : rows) {
@@ -260,7 +261,7 @@ TEST(PortInterface, BuiltInDriverHooksTheLineAndReleaseRestoresIt) {
 }
 
 TEST(PortInterface, FossilLeavesTheInterruptToTheDriver) {
-  LineDoor line("channel 1 port=1 flow=on", 1, PortKind::Fossil, sim::Int14Driver::Fossil);
+  LineDoor line("channel 1 port=1 flow=on", 1, PortKind::Fossil, pc::Int14Driver::Fossil);
   sim::SimMachine& machine = line.machine;
   machine.serial.io.out(kCom1 + kModemControl, 0);
   const auto before = vectorTable(machine.serial.cpu);
@@ -282,7 +283,7 @@ TEST(PortInterface, EmptyRingReadsAsNul) {
 }
 
 TEST(PortInterface, ExtendedSendWaitsForRoomAndDropsTheTextOnCarrierLoss) {
-  LineDoor line("channel 1 port=9", 1, PortKind::ExtInt14, sim::Int14Driver::ExtInt14);
+  LineDoor line("channel 1 port=9", 1, PortKind::ExtInt14, pc::Int14Driver::Extended);
   sim::SimSerial& serial = line.machine.serial;
   sim::CallerPeer& caller = serial.extendedPort(9);
   support::RecordingInt14 int14(serial.cpu, serial.extended());
@@ -353,18 +354,18 @@ TEST(PortInterface, ChannelWithoutAPortIsRefused) {
     const char* name;
     std::string bbs;
     const char* tail;
-    sim::Int14Driver driver;
+    pc::Int14Driver driver;
   };
   const Row rows[] = {
       {"record beyond the end", bbsFor("main port=uart channels=1", "channel 1 port=1"), "2",
-       sim::Int14Driver::None},
+       pc::Int14Driver::None},
       {"record beyond the end, extended", bbsFor("main port=ext channels=1", "channel 1 port=9"),
-       "2", sim::Int14Driver::ExtInt14},
+       "2", pc::Int14Driver::Extended},
       {"no UART at the base", bbsFor("main port=uart", "channel 1 port=1 base=0x3000 irq=4"), "1",
-       sim::Int14Driver::None},
+       pc::Int14Driver::None},
       {"no UART at the base, FOSSIL",
        bbsFor("main port=fossil", "channel 1 port=1 base=0x0100 irq=4"), "1",
-       sim::Int14Driver::Fossil},
+       pc::Int14Driver::Fossil},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

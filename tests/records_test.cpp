@@ -4,10 +4,10 @@
 
 #include "comm/ChannelRecord.h"
 #include "host/HostPaths.h"
-#include "host/LittleEndian.h"
-#include "host/MainConfig.h"
 #include "host/NodeRecord.h"
-#include "host/UserRecord.h"
+#include "state/LittleEndian.h"
+#include "state/MainConfig.h"
+#include "state/UserRecord.h"
 
 namespace door {
 namespace {

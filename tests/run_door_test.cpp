@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "chat/TrapFailure.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
-#include "log/Traps.h"
 #include "support/SimDoor.h"
 
 namespace {

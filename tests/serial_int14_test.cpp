@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "pc/ComPorts.h"
 #include "pc/ExtInt14Functions.h"
 #include "pc/FossilFunctions.h"
 #include "pc/InterruptNumbers.h"
+#include "pc/SerialBoard.h"
 #include "pc/Uart8250Registers.h"
 #include "sim/SimSerial.h"
 
@@ -25,7 +27,7 @@ class SerialFossil : public ::testing::Test {
   pc::Registers call(uint8_t function, uint16_t portIndex, uint8_t al = 0) {
     return callOn(serial, function, portIndex, al);
   }
-  sim::SimSerial serial{sim::Int14Driver::Fossil};
+  sim::SimSerial serial{pc::Int14Driver::Fossil};
 };
 
 TEST_F(SerialFossil, InitialiseAnswersTheSignatureForItsPorts) {
@@ -98,7 +100,7 @@ class SerialExtInt14 : public ::testing::Test {
   pc::Registers call(uint8_t function, uint16_t portIndex) {
     return callOn(serial, function, portIndex);
   }
-  sim::SimSerial serial{sim::Int14Driver::ExtInt14};
+  sim::SimSerial serial{pc::Int14Driver::Extended};
   sim::CallerPeer& port9 = serial.extendedPort(9);
 };
 
@@ -164,6 +166,32 @@ TEST_F(SerialExtInt14, UnservedPortIndexesAnswerHarmlessly) {
     EXPECT_EQ(call(kExtOutputRoom, index).ax, 0);
     EXPECT_EQ(call(kExtReceive, index).al(), 0);
   }
+}
+
+// The Linux keyboard idles only when no caller byte is in hand anywhere on the board.
+TEST(SerialBoard, InputWaitingSeesTheUartsTheDriversAndTheLines) {
+  sim::SimTicker ticker;
+  sim::CallerPeer com1;
+  sim::CallerPeer port9;
+  pc::SerialBoard board(ticker, {{1, 0x3F8, 4, com1}, {9, 0, 0, port9}}, pc::Int14Driver::Extended);
+  EXPECT_FALSE(board.inputWaiting());
+  com1.type("a");
+  board.io.in(0x3F8 + pc::uart::kLineStatus); // the UART takes the byte at this boundary
+  EXPECT_TRUE(board.inputWaiting()) << "in the UART's receive buffer";
+  EXPECT_EQ(board.io.in(0x3F8 + pc::uart::kData), 'a');
+  EXPECT_FALSE(board.inputWaiting());
+  port9.type("b");
+  pc::Registers status;
+  status.setAh(kExtStatus);
+  status.dx = pc::extendedPortIndex(9);
+  board.cpu.softwareInterrupt(pc::kIntSerial, status);
+  EXPECT_TRUE(board.inputWaiting()) << "in the extended driver's look-ahead";
+  pc::Registers receive;
+  receive.setAh(kExtReceive);
+  receive.dx = pc::extendedPortIndex(9);
+  board.cpu.softwareInterrupt(pc::kIntSerial, receive);
+  EXPECT_EQ(receive.al(), 'b');
+  EXPECT_FALSE(board.inputWaiting());
 }
 
 } // namespace

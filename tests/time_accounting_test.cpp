@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "chat/Door.h"
-#include "host/TimeAccounting.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "supervision/TimeAccounting.h"
 
 namespace door {
 namespace {

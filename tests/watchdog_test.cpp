@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "comm/Port.h"
-#include "comm/Watchdog.h"
+#include "supervision/Watchdog.h"
 #include "support/LineDoor.h"
 #include "support/OnlineCall.h"
 

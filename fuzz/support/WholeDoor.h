@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 
 namespace fuzz {
 

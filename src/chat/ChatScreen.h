@@ -1,5 +1,5 @@
 #pragma once
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -1,9 +1,9 @@
 #include "chat/ExitDoor.h"
 
 #include "comm/Port.h"
-#include "host/TimeAccounting.h"
-#include "term/ColorCodes.h"
-#include "term/PagedOutput.h"
+#include "supervision/PagedOutput.h"
+#include "supervision/TimeAccounting.h"
+#include "term/DecimalDigits.h"
 
 namespace door {
 
@@ -19,6 +19,14 @@ void writeMinutesRecord(Door& door) {
   dos.close(file);
 }
 
+// Cleared first so that a failure on the way out never releases the line twice.
+void releaseOpenedLine(Door& door) {
+  if (!door.state.lineOpen)
+    return;
+  door.state.lineOpen = false;
+  releasePort(door);
+}
+
 } // namespace
 
 void exitDoor(Door& door) {
@@ -30,11 +38,12 @@ void exitDoor(Door& door) {
     newLine(door);
     writeLine(door, kClosingLine);
   }
-  if (state.lineOpen) {
-    // Cleared first so that a failure on the way out never releases the line twice.
-    state.lineOpen = false;
-    releasePort(door);
-  }
+  releaseOpenedLine(door);
+  door.pc.dos.terminate(0);
+}
+
+void endWithoutTrap(Door& door) {
+  releaseOpenedLine(door);
   door.pc.dos.terminate(0);
 }
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "chat/Door.h"
 #include "chat/EchoOutcome.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -7,11 +7,12 @@
 #include "chat/ChatScreen.h"
 #include "chat/ExitDoor.h"
 #include "chat/ReadChatConfig.h"
+#include "chat/TrapFailure.h"
 #include "host/DoorStartup.h"
-#include "host/TimeAccounting.h"
-#include "log/Traps.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
+#include "state/EndRequest.h"
+#include "supervision/TimeAccounting.h"
 #include "term/OutputPath.h"
 
 namespace door {
@@ -39,14 +40,18 @@ void runDoorSteps(Door& door) {
   clearScreen(door);
   drawChatScreen(door);
   chatLoop(door);
-  exitDoor(door);
 }
 
 } // namespace
 
 void runDoor(Door& door) {
   try {
-    runDoorSteps(door);
+    try {
+      runDoorSteps(door);
+    } catch (const EndRequest&) {
+      // A step below asked to end the run; its way out is the same as the chat's.
+    }
+    exitDoor(door);
   } catch (const pc::DosError& failure) {
     trapFailure(door, failure.number());
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,6 @@
 #pragma once
-#include "chat/ChatPane.h"
-#include "chat/Door.h"
+#include "state/ChatPane.h"
+#include "state/Door.h"
 
 namespace door {
 

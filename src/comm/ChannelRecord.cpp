@@ -1,6 +1,6 @@
 #include "comm/ChannelRecord.h"
 
-#include "host/LittleEndian.h"
+#include "state/LittleEndian.h"
 
 namespace door {
 

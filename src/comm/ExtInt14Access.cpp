@@ -1,5 +1,6 @@
 #include "comm/ExtInt14Access.h"
 
+#include "pc/ComPorts.h"
 #include "pc/ExtInt14Functions.h"
 #include "pc/InterruptNumbers.h"
 
@@ -9,14 +10,13 @@ using namespace pc::ext14;
 
 namespace {
 
-constexpr int16_t kFirstPortBefore = 8;
 // The driver's flow setting is the channel's tenfold: off 0, on 10, slow 20.
 constexpr int16_t kFlowSettingFactor = 10;
 
 } // namespace
 
 ExtInt14Access::ExtInt14Access(int16_t portNumber, pc::Cpu& cpu)
-    : portIndex_(static_cast<uint16_t>(portNumber - kFirstPortBefore)), cpu_(cpu) {}
+    : portIndex_(pc::extendedPortIndex(portNumber)), cpu_(cpu) {}
 
 // The driver's answer is not examined: it serves the port or it does not.
 bool ExtInt14Access::open(const ChannelRecord& channel) {

@@ -1,6 +1,7 @@
 #include "comm/FossilAccess.h"
 
 #include "comm/UartProbe.h"
+#include "pc/ComPorts.h"
 #include "pc/FossilFunctions.h"
 #include "pc/InterruptNumbers.h"
 
@@ -17,7 +18,7 @@ constexpr int16_t kFlowControlFactor = 2;
 } // namespace
 
 FossilAccess::FossilAccess(int16_t portNumber, UartDriver& uart, pc::Cpu& cpu, pc::IoBus& io)
-    : portIndex_(static_cast<uint16_t>(portNumber - 1)), uart_(uart), cpu_(cpu), io_(io) {}
+    : portIndex_(pc::fossilPortIndex(portNumber)), uart_(uart), cpu_(cpu), io_(io) {}
 
 // Installing and removing the built-in driver at once leaves it holding the base address
 // and flow setting for sending, the carrier and DTR, the UART with DTR, RTS and OUT2 on
@@ -29,7 +30,7 @@ bool FossilAccess::open(const ChannelRecord& channel) {
   if (call(kFossilInit).ax != kFossilSignature)
     return false;
   call(kFossilFlowControl, static_cast<uint8_t>(kFlowControlFactor * channel.flowMode));
-  uart_.setRtsBit(UartDriver::kMcrRts);
+  uart_.setRtsBit(pc::uart::kMcrRts);
   return true;
 }
 

@@ -1,9 +1,12 @@
 #include "comm/Port.h"
 
+#include <utility>
+
 #include "comm/ChannelRecord.h"
 #include "comm/ExtInt14Access.h"
 #include "comm/FossilAccess.h"
 #include "comm/UartAccess.h"
+#include "pc/ComPorts.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
 #include "pc/InterruptNumbers.h"
@@ -15,24 +18,29 @@ namespace {
 
 constexpr std::string_view kChannelsFile = "channels.cfg";
 constexpr std::string_view kFossilMissing = "FOSSIL Driver not found. Aborting...\r\n";
-constexpr int16_t kLastBuiltInPort = 8; // higher port numbers belong to the extended driver
+
+template <typename Base, typename Made, typename... Arguments>
+CommOwned<Base> makeOwned(Arguments&&... arguments) {
+  return {new Made(std::forward<Arguments>(arguments)...), [](Base* made) { delete made; }};
+}
 
 // The one place the port kind decides anything: every later operation goes through the
 // method chosen here.
 void chooseAccessMethod(Door& door) {
   CommState& comm = door.comm;
   if (!comm.uart)
-    comm.uart = std::make_unique<UartDriver>(door.pc.cpu, door.pc.io);
+    comm.uart = makeOwned<UartDriver, UartDriver>(door.pc.cpu, door.pc.io);
   const int16_t portNumber = door.state.portNumber;
   switch (door.state.portKind) {
   case PortKind::Fossil:
-    comm.method = std::make_unique<FossilAccess>(portNumber, *comm.uart, door.pc.cpu, door.pc.io);
+    comm.method =
+        makeOwned<AccessMethod, FossilAccess>(portNumber, *comm.uart, door.pc.cpu, door.pc.io);
     break;
   case PortKind::ExtInt14:
-    comm.method = std::make_unique<ExtInt14Access>(portNumber, door.pc.cpu);
+    comm.method = makeOwned<AccessMethod, ExtInt14Access>(portNumber, door.pc.cpu);
     break;
   default:
-    comm.method = std::make_unique<UartAccess>(*comm.uart, door.pc.io);
+    comm.method = makeOwned<AccessMethod, UartAccess>(*comm.uart, door.pc.io);
     break;
   }
 }
@@ -79,7 +87,7 @@ void openPort(Door& door) {
   const ChannelRecord channel = readChannelRecord(door);
   state.portNumber = channel.portNumber;
   state.flowMode = channel.flowMode;
-  if (state.portNumber > kLastBuiltInPort)
+  if (pc::isExtendedPort(state.portNumber))
     state.portKind = PortKind::ExtInt14;
   chooseAccessMethod(door);
   if (!door.comm.method->open(channel))

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -7,7 +7,7 @@ namespace door {
 bool UartAccess::open(const ChannelRecord& channel) {
   requireUart(io_, static_cast<uint16_t>(channel.baseAddress));
   uart_.install(channel.portNumber, channel.baseAddress, channel.irq, channel.flowMode);
-  uart_.setRtsBit(UartDriver::kMcrRts);
+  uart_.setRtsBit(pc::uart::kMcrRts);
   return true;
 }
 

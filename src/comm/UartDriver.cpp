@@ -1,6 +1,7 @@
 #include "comm/UartDriver.h"
 
 #include "pc/InterruptNumbers.h"
+#include "pc/Pic8259.h"
 #include "pc/Registers.h"
 
 namespace door {
@@ -15,7 +16,7 @@ void UartDriver::install(int16_t portNumber, int16_t baseAddress, int16_t irq, i
   cpu_.disableInterrupts();
   ctsFlow_ = static_cast<uint8_t>(flowMode);
   const auto line = static_cast<uint8_t>(irq);
-  vector_ = static_cast<uint8_t>(line + kPicVectorBase);
+  vector_ = static_cast<uint8_t>(line + pc::Pic8259::kVectorBase);
   // Shifted in 16 bits: a line from 8 up leaves no bit in the low byte (mask 0xFF).
   const auto lineBit = static_cast<uint8_t>(line < 16 ? (1u << line) & 0xFF : 0);
   picMask_ = static_cast<uint8_t>(~lineBit);
@@ -25,18 +26,19 @@ void UartDriver::install(int16_t portNumber, int16_t baseAddress, int16_t irq, i
   writeIndex_ = 0;
   readIndex_ = 0;
   setVector(vector_, handlerAddress_);
-  const uint8_t lineControl = io_.in(reg(kRegLineControl));
-  io_.out(reg(kRegLineControl), lineControl & static_cast<uint8_t>(~kLcrDivisorLatch));
-  io_.out(reg(kRegInterruptEnable), kIerReceivedData);
-  io_.out(reg(kRegModemControl), kMcrOnInstall);
-  io_.out(kPicMaskPort, io_.in(kPicMaskPort)&picMask_);
+  const uint8_t lineControl = io_.in(reg(pc::uart::kLineControl));
+  io_.out(reg(pc::uart::kLineControl),
+          lineControl & static_cast<uint8_t>(~pc::uart::kLcrDivisorLatch));
+  io_.out(reg(pc::uart::kInterruptEnable), pc::uart::kIerReceivedData);
+  io_.out(reg(pc::uart::kModemControl), kMcrOnInstall);
+  io_.out(pc::Pic8259::kMaskPort, io_.in(pc::Pic8259::kMaskPort)&picMask_);
   cpu_.enableInterrupts();
 }
 
 void UartDriver::remove() {
   cpu_.disableInterrupts();
-  io_.out(reg(kRegInterruptEnable), kIerNone);
-  io_.out(kPicMaskPort, io_.in(kPicMaskPort) | static_cast<uint8_t>(~picMask_));
+  io_.out(reg(pc::uart::kInterruptEnable), pc::uart::kIerNone);
+  io_.out(pc::Pic8259::kMaskPort, io_.in(pc::Pic8259::kMaskPort) | static_cast<uint8_t>(~picMask_));
   setVector(vector_, savedVector_);
   cpu_.enableInterrupts();
 }
@@ -44,13 +46,13 @@ void UartDriver::remove() {
 // One byte per interrupt; the door's thread owns readIndex. A byte that finds the ring
 // full (1151 unread) is dropped, so the unread bytes are never lost as a whole.
 void UartDriver::receiveInterrupt() {
-  const uint8_t byte = io_.in(reg(kRegData));
+  const uint8_t byte = io_.in(reg(pc::uart::kData));
   const uint16_t next = nextSlot(writeIndex_);
   if (next != readIndex_) {
     ring_[writeIndex_] = byte;
     writeIndex_ = next;
   }
-  io_.out(kPicCommandPort, kPicEndOfInterrupt);
+  io_.out(pc::Pic8259::kCommandPort, pc::Pic8259::kNonSpecificEoi);
 }
 
 uint8_t UartDriver::readByte() {
@@ -79,25 +81,28 @@ void UartDriver::sendBytes(std::string_view text) {
       return;
     if (ctsFlow_ != 0 && !waitForCts())
       return;
-    io_.out(reg(kRegData), static_cast<uint8_t>(byte));
+    io_.out(reg(pc::uart::kData), static_cast<uint8_t>(byte));
   }
 }
 
-int16_t UartDriver::carrierPresent() { return (io_.in(reg(kRegModemStatus)) & kMsrDcd) ? 1 : 0; }
+int16_t UartDriver::carrierPresent() {
+  return (io_.in(reg(pc::uart::kModemStatus)) & pc::uart::kMsrDcd) ? 1 : 0;
+}
 
-void UartDriver::setDtrBit(int16_t value) { setModemControlBit(kMcrDtr, value); }
+void UartDriver::setDtrBit(int16_t value) { setModemControlBit(pc::uart::kMcrDtr, value); }
 
-void UartDriver::setRtsBit(int16_t value) { setModemControlBit(kMcrRts, value); }
+void UartDriver::setRtsBit(int16_t value) { setModemControlBit(pc::uart::kMcrRts, value); }
 
 // The value is ORed in unmasked: callers pass exactly 0 or the bit.
 void UartDriver::setModemControlBit(uint8_t bit, int16_t value) {
-  const uint8_t control = io_.in(reg(kRegModemControl));
-  io_.out(reg(kRegModemControl), static_cast<uint8_t>((control & static_cast<uint8_t>(~bit)) |
-                                                      static_cast<uint8_t>(value)));
+  const uint8_t control = io_.in(reg(pc::uart::kModemControl));
+  io_.out(
+      reg(pc::uart::kModemControl),
+      static_cast<uint8_t>((control & static_cast<uint8_t>(~bit)) | static_cast<uint8_t>(value)));
 }
 
 bool UartDriver::waitForTransmitter() {
-  while (!(io_.in(reg(kRegLineStatus)) & kLsrThrEmpty)) {
+  while (!(io_.in(reg(pc::uart::kLineStatus)) & pc::uart::kLsrThrEmpty)) {
     if (!carrierPresent())
       return false;
   }
@@ -106,10 +111,10 @@ bool UartDriver::waitForTransmitter() {
 
 bool UartDriver::waitForCts() {
   for (;;) {
-    const uint8_t status = io_.in(reg(kRegModemStatus));
-    if (status & kMsrCts)
+    const uint8_t status = io_.in(reg(pc::uart::kModemStatus));
+    if (status & pc::uart::kMsrCts)
       return true;
-    if (!(status & kMsrDcd))
+    if (!(status & pc::uart::kMsrDcd))
       return false;
   }
 }

@@ -6,6 +6,7 @@
 #include "pc/Cpu.h"
 #include "pc/FarPointer.h"
 #include "pc/IoBus.h"
+#include "pc/Uart8250Registers.h"
 
 namespace door {
 
@@ -19,29 +20,10 @@ class UartDriver {
  public:
   static constexpr uint16_t kRingSlots = 1152;
 
-  // UART registers, as offsets from the base address, and their bits (8250 data sheet).
-  static constexpr uint16_t kRegData = 0; // receive buffer / transmit holding
-  static constexpr uint16_t kRegInterruptEnable = 1;
-  static constexpr uint16_t kRegLineControl = 3;
-  static constexpr uint16_t kRegModemControl = 4;
-  static constexpr uint16_t kRegLineStatus = 5;
-  static constexpr uint16_t kRegModemStatus = 6;
-  static constexpr uint8_t kIerReceivedData = 0x01;
-  static constexpr uint8_t kIerNone = 0x00;
-  static constexpr uint8_t kLcrDivisorLatch = 0x80;
-  static constexpr uint8_t kMcrDtr = 0x01;
-  static constexpr uint8_t kMcrRts = 0x02;
-  static constexpr uint8_t kMcrOut2 = 0x08;
-  static constexpr uint8_t kMcrOnInstall = kMcrDtr | kMcrRts | kMcrOut2;
-  static constexpr uint8_t kLsrThrEmpty = 0x20;
-  static constexpr uint8_t kMsrCts = 0x10;
-  static constexpr uint8_t kMsrDcd = 0x80;
-
-  // The first interrupt controller.
-  static constexpr uint16_t kPicCommandPort = 0x20;
-  static constexpr uint16_t kPicMaskPort = 0x21;
-  static constexpr uint8_t kPicEndOfInterrupt = 0x20;
-  static constexpr uint8_t kPicVectorBase = 8;
+  // What install puts in the modem control register: DTR, RTS and OUT2, which gates the
+  // interrupt onto the PC's bus.
+  static constexpr uint8_t kMcrOnInstall =
+      pc::uart::kMcrDtr | pc::uart::kMcrRts | pc::uart::kMcrOut2;
 
   UartDriver(pc::Cpu& cpu, pc::IoBus& io);
   ~UartDriver();

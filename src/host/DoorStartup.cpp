@@ -5,10 +5,10 @@
 #include "comm/Port.h"
 #include "host/ChannelNumber.h"
 #include "host/HostPaths.h"
-#include "host/MainConfig.h"
 #include "host/NodeFile.h"
-#include "host/TimeAccounting.h"
 #include "host/UserFile.h"
+#include "state/MainConfig.h"
+#include "supervision/TimeAccounting.h"
 #include "term/ColorCodes.h"
 #include "term/ColorTable.h"
 

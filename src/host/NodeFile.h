@@ -1,6 +1,6 @@
 #pragma once
-#include "chat/Door.h"
 #include "host/OpenedRecordFile.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -1,6 +1,6 @@
 #include "host/NodeRecord.h"
 
-#include "host/LittleEndian.h"
+#include "state/LittleEndian.h"
 
 namespace door {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "chat/ExitDoor.h"
-#include "host/LittleEndian.h"
-#include "host/UserRecord.h"
+#include "state/EndRequest.h"
+#include "state/LittleEndian.h"
+#include "state/UserRecord.h"
 
 namespace door {
 
@@ -42,7 +42,7 @@ void loadUserRecord(Door& door) {
   const int32_t recordNumber = door.state.userRecordNumber;
   if (!isUserRecordNumberValid(recordNumber, users.recordCount)) {
     door.pc.dos.close(users.file);
-    exitDoor(door);
+    throw EndRequest{};
   }
   door.user = decodeUserRecord(door.pc.dos.getRecord(users.file, recordNumber));
   door.pc.dos.close(users.file);

@@ -1,15 +1,15 @@
 #pragma once
 #include <functional>
 
-#include "chat/Door.h"
 #include "host/OpenedRecordFile.h"
+#include "state/Door.h"
 
 namespace door {
 
 // Opens dataDir + "userfile.dat" (created when missing). The file stays open.
 OpenedRecordFile openUserFile(Door& door);
 // Reads the caller's record into door.user; a record number outside 1..count closes the
-// file and ends the door through exitDoor.
+// file and asks for the end of the run (EndRequest).
 void loadUserRecord(Door& door);
 // Re-reads the caller's record and, on a new day (last-call date not the node's date),
 // zeroes minutesUsedToday; then sets minutesAvailable. The record is locked from the read

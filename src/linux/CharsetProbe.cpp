@@ -31,12 +31,13 @@ bool waitForLine(LinuxLine& line, int interruptFd, Clock::time_point deadline) {
   return waitOnLine(line, static_cast<int>(left.count()), interruptFd);
 }
 
-// Reads the caller until two position reports have come or the deadline has passed.
+// Reads the caller until two position reports have come, the deadline has passed or
+// the caller has typed all that is kept.
 int reportsRead(LinuxLine& line, int interruptFd, int boundMs, CursorReportReader& reader,
                 CursorReportReader::Position (&reports)[2]) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
   int count = 0;
-  while (count < 2) {
+  while (count < 2 && reader.typedBytes() < kCharsetProbeTypeAheadBytes) {
     if (std::optional<uint8_t> byte = line.receive()) {
       if (reader.take(*byte)) {
         reports[count++] = reader.report();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "linux/LineSetting.h"
@@ -9,6 +10,11 @@ namespace lnx {
 // How long the caller's terminal has to answer; one that has not by then is taken for
 // a CP437 terminal (or for no terminal at all, which is the same to the door).
 constexpr int kCharsetProbeBoundMs = 1000;
+
+// What the caller may type while the terminal is asked and have it kept for the door:
+// more than a fast typist sends in that second. Beyond it the probe reads no more and
+// the line's own buffers (the socket) hold the rest until the door takes it.
+constexpr std::size_t kCharsetProbeTypeAheadBytes = 4096;
 
 struct CharsetProbeResult {
   LineCharset charset = LineCharset::Cp437;
@@ -22,7 +28,9 @@ struct CharsetProbeResult {
 // two glyphs (two columns on). Then the cursor goes back and the columns drawn are
 // blanked, so nothing of the question stays on the caller's screen. Waits in poll()
 // for at most boundMs; throws LineWaitInterrupted when interruptFd becomes readable
-// first.
+// first. A caller who types kCharsetProbeTypeAheadBytes before the answers come ends
+// the question early: the answers are behind what was typed, and the line is taken
+// for CP437.
 CharsetProbeResult probeCharset(LinuxLine& line, int interruptFd,
                                 int boundMs = kCharsetProbeBoundMs);
 

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "linux/LineSetting.h"
 #include "linux/OpenLine.h"
 #include "linux/Signals.h"
 
@@ -22,7 +21,7 @@ std::unique_ptr<LinuxLine> openComLine(int port, const ComPortSetting& setting) 
     std::cerr << "gm_dt10: " << com << " caller's terminal speaks "
               << (charset == LineCharset::Utf8 ? "UTF-8" : "CP437") << "\n";
   };
-  return openLine(parseLineSetting(setting.line), hooks);
+  return openLine(setting.lineSetting, hooks);
 }
 
 } // namespace lnx

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ class CursorReportReader {
   // The bytes that were not part of a report, taken away. A report still being read
   // stays until it completes or breaks off.
   std::string takeTyped();
+  // How many bytes are kept as typed; a report still being read holds at most a few
+  // more.
+  std::size_t typedBytes() const { return typed.size(); }
   // Gives up a report still being read: its bytes count as typed.
   void endReport();
 

@@ -1,4 +1,4 @@
-// A caller's line that hangs up when the door is told to stop (SIGTERM, SIGHUP, SIGINT):
+// A caller's line that hangs up when the door is told to stop (an ending signal):
 // the carrier drops, so every wait of the door ends as it does on a lost call, and the
 // sysop's keyboard (see StopKeyboard) ends the chat.
 #pragma once

@@ -56,14 +56,18 @@ bool isParameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool isIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// Key numbers have at most three digits; a longer run is no key, and is counted without
+// being multiplied so that any number of digits cannot overflow.
 std::optional<int> leadingNumber(std::string_view parameters) {
+  constexpr size_t kMaxKeyDigits = 3;
   int number = 0;
   size_t digits = 0;
   while (digits < parameters.size() && parameters[digits] >= '0' && parameters[digits] <= '9') {
-    number = number * 10 + (parameters[digits] - '0');
+    if (digits < kMaxKeyDigits)
+      number = number * 10 + (parameters[digits] - '0');
     ++digits;
   }
-  if (digits == 0 || digits > 3) {
+  if (digits == 0 || digits > kMaxKeyDigits) {
     return std::nullopt;
   }
   return number;

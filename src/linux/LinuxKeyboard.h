@@ -43,8 +43,10 @@ class LinuxKeyboard : public pc::Keyboard {
   // Asked before waiting: true when the door has work ready that nothing else shows.
   void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
 
-  // The keyboard's input has ended (end of a pipe, a hung-up terminal).
+  // The keyboard's input has ended (end of a pipe, a hung-up terminal), or there is none.
   bool inputEnded() const { return ended_; }
+  // False for a run without a keyboard (kNoKeyboard).
+  bool attached() const { return fd_ >= 0; }
 
  private:
   static uint64_t nowMicroseconds();

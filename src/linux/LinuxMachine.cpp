@@ -15,7 +15,7 @@ namespace {
 
 bool usesStdio(const MachineSettings& settings) {
   for (const auto& [port, setting] : settings.comPorts) {
-    if (setting.line.rfind("stdio", 0) == 0)
+    if (setting.lineSetting.kind == LineKind::Stdio)
       return true;
   }
   return false;
@@ -99,13 +99,15 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
   waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
   keyboard_->setWaitParty(waitParty_.get());
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_);
+  LinuxSerial* serial = serial_.get();
+  stopKeyboard_ =
+      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
                                    *console_, commandLine.commandTail);
-  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->cpu, serial_->io});
+  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }
@@ -113,10 +115,6 @@ LinuxMachine::~LinuxMachine() { finish(); }
 LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
   if (fd >= 0)
     close(fd);
-}
-
-void LinuxMachine::setCallerBusyCheck(std::function<bool()> busy) {
-  waitParty_->setDoorBusyCheck(std::move(busy));
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {

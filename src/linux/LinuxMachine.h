@@ -29,8 +29,6 @@ class LinuxMachine {
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
-  // Asked before the machine waits: true when the door holds a caller's byte of its own.
-  void setCallerBusyCheck(std::function<bool()> busy);
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
   // Draws the last frame and gives the terminal back as it was.

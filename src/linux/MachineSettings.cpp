@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "linux/LineSetting.h"
+#include "pc/ComPorts.h"
 
 namespace lnx {
 
@@ -38,13 +39,13 @@ long parseNumber(const std::string& text, const std::string& origin) {
   return value;
 }
 
-Int14Driver parseDriver(const std::string& value, const std::string& origin) {
+pc::Int14Driver parseDriver(const std::string& value, const std::string& origin) {
   if (value == "fossil")
-    return Int14Driver::Fossil;
+    return pc::Int14Driver::Fossil;
   if (value == "extended")
-    return Int14Driver::Extended;
+    return pc::Int14Driver::Extended;
   if (value == "none")
-    return Int14Driver::None;
+    return pc::Int14Driver::None;
   fail(origin, "the driver is fossil, extended or none, not \"" + value + "\"");
 }
 
@@ -67,8 +68,10 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
     fail(origin, "COM port numbers run from 1 to 64");
   std::istringstream words(value.substr(equals + 1));
   ComPortSetting setting;
-  setting.baseAddress = standardComBase(static_cast<int>(port));
-  setting.irq = standardComIrq(static_cast<int>(port));
+  if (const auto standard = pc::standardComPort(static_cast<int>(port))) {
+    setting.baseAddress = standard->baseAddress;
+    setting.irq = standard->irq;
+  }
   std::string word;
   while (words >> word) {
     if (word.rfind("base=", 0) == 0) {
@@ -92,7 +95,7 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   // Checked now, not when the line opens: a later port's typo must not surface only
   // after an earlier port has answered its caller.
   try {
-    parseLineSetting(setting.line);
+    setting.lineSetting = parseLineSetting(setting.line);
   } catch (const std::runtime_error& error) {
     fail(origin, error.what());
   }
@@ -126,16 +129,6 @@ std::string readFile(const std::string& path) {
 }
 
 } // namespace
-
-uint16_t standardComBase(int port) {
-  static constexpr uint16_t kBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-  return port >= 1 && port <= 4 ? kBases[port - 1] : 0;
-}
-
-uint8_t standardComIrq(int port) {
-  static constexpr uint8_t kIrqs[] = {4, 3, 4, 3};
-  return port >= 1 && port <= 4 ? kIrqs[port - 1] : 0;
-}
 
 void readSettingsText(const std::string& text, const std::string& origin,
                       MachineSettings& settings) {

@@ -23,21 +23,24 @@
 #include <string>
 #include <vector>
 
+#include "linux/LineSetting.h"
+#include "pc/Int14Driver.h"
+
 namespace lnx {
 
 struct ComPortSetting {
-  std::string line; // the line and its settings, e.g. "telnet-listen:127.0.0.1:2323"
+  std::string line;        // the line and its settings, e.g. "telnet-listen:127.0.0.1:2323"
+  LineSetting lineSetting; // the same, parsed once when the settings are read
   uint16_t baseAddress = 0;
   uint8_t irq = 0;
 };
-
-enum class Int14Driver { Default, Fossil, Extended, None };
 
 struct MachineSettings {
   std::map<char, std::string> drives;     // drive letter -> host directory
   std::map<int, ComPortSetting> comPorts; // port number -> setting
   bool consoleOnTerminal = true;
-  Int14Driver driver = Int14Driver::Default;
+  // Empty: the extended driver when a port above 8 is set, else a FOSSIL driver.
+  std::optional<pc::Int14Driver> driver;
 };
 
 struct CommandLine {
@@ -53,9 +56,5 @@ void readSettingsText(const std::string& text, const std::string& origin,
 // Parses argv: the settings file first (the default one when present), then the options.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 std::string usageText();
-
-// The standard base address and IRQ of COM1..COM4 (0 when the port has none).
-uint16_t standardComBase(int port);
-uint8_t standardComIrq(int port);
 
 } // namespace lnx

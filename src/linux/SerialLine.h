@@ -18,8 +18,9 @@ namespace lnx {
 // the modem to act on, as on a PC. The device's own settings come back at close.
 //
 // The modem lines are read after every wait of the machine (and so at the bounded rate it
-// looks while busy), never when the door reads the modem status register. A serial line
-// cannot hold its far side back: the door keeps up with it, as it must on a PC.
+// looks while busy), never when the door reads the modem status register. What the door
+// has not drained yet waits in the device's own buffer, as far as that goes: a serial
+// line at its set speed loses nothing as long as the door keeps up, as on a PC.
 class SerialLine : public LinuxLine {
  public:
   // bitsPerSecond sets the device's speed; empty leaves the speed the host set. control
@@ -34,6 +35,7 @@ class SerialLine : public LinuxLine {
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return cps; }
+  bool holdsBack() const override { return true; }
   void watch(PollSet& set) override;
   void ready(const PollSet& set) override;
 

@@ -2,16 +2,27 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 namespace lnx {
 namespace {
 
-constexpr std::array<int, 5> kCaughtSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// Caught whatever was in force before.
+constexpr std::array kStopSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// Caught only while they would still end the process.
+constexpr std::array kOtherEndingSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                            SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+
+struct Caught {
+  int signalNumber;
+  struct sigaction previous;
+};
 
 std::atomic<int> caughtSignal{0};
 std::atomic<bool> windowResized{false};
@@ -19,7 +30,7 @@ std::atomic<SignalHook> hook{nullptr};
 std::atomic<int> wakeRead{-1};
 std::atomic<int> wakeWrite{-1};
 int installCount = 0;
-std::array<struct sigaction, kCaughtSignals.size()> previousActions{};
+std::vector<Caught> caughtSignals;
 
 void onSignal(int signalNumber) {
   int savedErrno = errno;
@@ -47,6 +58,26 @@ void openWakePipe() {
   }
 }
 
+bool endsTheProcessNow(int signalNumber) {
+  struct sigaction current {};
+  return sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+         current.sa_handler == SIG_DFL;
+}
+
+std::vector<int> signalsToCatch() {
+  std::vector<int> signals(kStopSignals.begin(), kStopSignals.end());
+  std::vector<int> others(kOtherEndingSignals.begin(), kOtherEndingSignals.end());
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+    others.push_back(realTime);
+  }
+  for (int other : others) {
+    if (endsTheProcessNow(other)) {
+      signals.push_back(other);
+    }
+  }
+  return signals;
+}
+
 } // namespace
 
 void installSignalHandlers() {
@@ -54,15 +85,19 @@ void installSignalHandlers() {
     return;
   }
   openWakePipe();
+  const std::vector<int> signals = signalsToCatch();
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  for (int caught : kCaughtSignals) {
-    sigaddset(&action.sa_mask, caught);
+  for (int signalNumber : signals) {
+    sigaddset(&action.sa_mask, signalNumber);
   }
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    sigaction(kCaughtSignals[i], &action, &previousActions[i]);
+  caughtSignals.clear();
+  for (int signalNumber : signals) {
+    Caught caught{signalNumber, {}};
+    sigaction(signalNumber, &action, &caught.previous);
+    caughtSignals.push_back(caught);
   }
 }
 
@@ -70,9 +105,10 @@ void removeSignalHandlers() {
   if (installCount == 0 || --installCount > 0) {
     return;
   }
-  for (size_t i = 0; i < kCaughtSignals.size(); ++i) {
-    sigaction(kCaughtSignals[i], &previousActions[i], nullptr);
+  for (const Caught& caught : caughtSignals) {
+    sigaction(caught.signalNumber, &caught.previous, nullptr);
   }
+  caughtSignals.clear();
 }
 
 int pendingSignal() { return caughtSignal.load(); }
@@ -91,5 +127,13 @@ void drainSignalDescriptor() {
 }
 
 void setSignalHook(SignalHook restore) { hook = restore; }
+
+std::string signalName(int signalNumber) {
+  if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX) {
+    return "RTMIN+" + std::to_string(signalNumber - SIGRTMIN);
+  }
+  const char* name = sigabbrev_np(signalNumber);
+  return name != nullptr ? name : std::to_string(signalNumber);
+}
 
 } // namespace lnx

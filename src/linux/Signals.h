@@ -1,8 +1,18 @@
-// The signals that end a run (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and the window
-// size change (SIGWINCH), caught instead of killing the process: a handler puts
-// the terminal back at once, records the signal and wakes a poll() through a
-// self-pipe. The main flow decides what the door does about it.
+// The signals that would end the process, caught instead of killing it, and the window
+// size change (SIGWINCH): a handler puts the terminal back at once, records the signal
+// and wakes a poll() through a self-pipe. The main flow decides what the door does
+// about it (it ends the chat as the sysop's ESC would).
+//
+// Caught: the door's stop signals (TERM, HUP, INT, QUIT) always; the others whose
+// default is to end the process (USR1, USR2, ALRM, VTALRM, PROF, XCPU, POLL, PWR,
+// STKFLT and the real-time ones) while that default is still in force, so a handler
+// set up before the door's (a profiler's SIGPROF) or an ignore inherited from the
+// parent stays as it was. Not caught: SIGPIPE and SIGXFSZ, which the entry point
+// ignores (a write then fails with EPIPE or EFBIG, a hung-up caller or a full disk the
+// door already handles), and the faults (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS), after
+// which no door code can run safely.
 #pragma once
+#include <string>
 
 namespace lnx {
 
@@ -26,5 +36,8 @@ void drainSignalDescriptor();
 // restore).
 using SignalHook = void (*)();
 void setSignalHook(SignalHook hook);
+
+// "TERM", "USR1", "RTMIN+3": the signal's name without its SIG.
+std::string signalName(int signalNumber);
 
 } // namespace lnx

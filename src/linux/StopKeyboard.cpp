@@ -3,11 +3,26 @@
 #include "linux/Signals.h"
 
 namespace lnx {
+namespace {
+
+constexpr char kEsc[] = "\x1b";
+
+} // namespace
 
 std::string StopKeyboard::readKey() {
   if (pendingSignal() != 0)
-    return "\x1b";
-  return keyboard_.readKey();
+    return kEsc;
+  // Keys typed before the input ended are the sysop's last ones, taken first.
+  std::string key = keyboard_.readKey();
+  if (key.empty() && sysopGone())
+    return kEsc;
+  return key;
+}
+
+bool StopKeyboard::sysopGone() const {
+  if (!keyboard_.inputEnded())
+    return false;
+  return keyboard_.attached() || (callerGone_ && callerGone_());
 }
 
 } // namespace lnx

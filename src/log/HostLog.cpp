@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "term/ColorCodes.h"
+#include "term/DecimalDigits.h"
 
 namespace door {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 

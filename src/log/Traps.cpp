@@ -3,12 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "chat/ExitDoor.h"
-#include "comm/Port.h"
 #include "log/ErrorFile.h"
 #include "log/HostLog.h"
 #include "pc/DosError.h"
-#include "term/ColorCodes.h"
+#include "term/DecimalDigits.h"
 
 namespace door {
 
@@ -22,10 +20,6 @@ constexpr std::string_view kGeneralNotice =
 constexpr std::string_view kGeneralLine2 =
     "An error has occurred. Please report the following error number";
 
-void writePlainLine(Door& door, std::string_view text) {
-  door.pc.dos.writePlain(std::string(text) + "\r\n");
-}
-
 // A failure while a trap writes its report is not trapped again: the sysop is told on
 // the plain screen and the trap goes on with its other steps, so nothing else is lost.
 void reportingStep(Door& door, const std::function<void()>& step) {
@@ -37,15 +31,11 @@ void reportingStep(Door& door, const std::function<void()>& step) {
   }
 }
 
-[[noreturn]] void endWithoutTrap(Door& door) {
-  if (door.state.lineOpen) {
-    door.state.lineOpen = false;
-    releasePort(door);
-  }
-  door.pc.dos.terminate(0);
-}
-
 } // namespace
+
+void writePlainLine(Door& door, std::string_view text) {
+  door.pc.dos.writePlain(std::string(text) + "\r\n");
+}
 
 void configTrap(Door& door) {
   writePlainLine(door, kConfigLine1);
@@ -58,8 +48,6 @@ void configTrap(Door& door) {
                            "in your");
   });
   reportingStep(door, [&] { writeHostLog(door, "Main VBBS directory."); });
-  door.exitingFromTrap = true;
-  exitDoor(door);
 }
 
 void generalTrap(Door& door, int16_t errorNumber) {
@@ -73,22 +61,6 @@ void generalTrap(Door& door, int16_t errorNumber) {
     writeHostLog(door, timeText(door) + "....An error has occurred in DuPlExTaLk! Read " +
                            "GM_DT10.ERR" + ".");
   });
-  door.exitingFromTrap = true;
-  exitDoor(door);
-}
-
-void trapFailure(Door& door, int16_t errorNumber) {
-  const Trap trap = door.trapInForce;
-  door.trapInForce = Trap::None;
-  try {
-    if (trap == Trap::Config)
-      configTrap(door);
-    generalTrap(door, errorNumber);
-  } catch (const pc::DosError& failure) {
-    writePlainLine(door, "Error " + decimalDigits(failure.number()) +
-                             " while ending the door: " + failure.what());
-    endWithoutTrap(door);
-  }
 }
 
 } // namespace door

@@ -1,14 +1,16 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 
-// The two error traps; each reports, closes every file, logs and ends in exitDoor.
-[[noreturn]] void configTrap(Door& door);
-[[noreturn]] void generalTrap(Door& door, int16_t errorNumber);
-// Hands a failure to the trap in force; a failure inside a trap is not trapped again.
-[[noreturn]] void trapFailure(Door& door, int16_t errorNumber);
+// The two error traps' reports: each tells the sysop, closes every file and logs. The
+// door then ends through its one way out.
+void configTrap(Door& door);
+void generalTrap(Door& door, int16_t errorNumber);
+// A line and CR LF on the plain screen.
+void writePlainLine(Door& door, std::string_view text);
 
 } // namespace door

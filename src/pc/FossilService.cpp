@@ -56,17 +56,17 @@ uint8_t FossilService::flowControl(uint16_t index) const {
   return found == ports_.end() ? 0 : found->second.flowControl;
 }
 
-bool FossilService::active(uint16_t index) const {
-  const auto found = ports_.find(index);
-  return found != ports_.end() && found->second.active;
-}
-
-bool FossilService::receiveInHand() const {
+bool FossilService::hasReceived() const {
   for (const auto& [index, port] : ports_) {
     if (!port.received.empty())
       return true;
   }
   return false;
+}
+
+bool FossilService::active(uint16_t index) const {
+  const auto found = ports_.find(index);
+  return found != ports_.end() && found->second.active;
 }
 
 void FossilService::poll(Port& port) {

@@ -29,8 +29,8 @@ class FossilService : public Int14Service {
   // What the door asked for, for tests: the last flow control bits, initialised or not.
   uint8_t flowControl(uint16_t index) const;
   bool active(uint16_t index) const;
-  // Bytes received into the driver's buffers that the door has not taken yet.
-  bool receiveInHand() const;
+  // Some port holds a received byte the door has not taken.
+  bool hasReceived() const;
 
  private:
   struct Port {

@@ -3,18 +3,20 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/Uart8250Registers.h"
+
 namespace pc {
 
 // Modem status lines in the 8250 modem status register's bit positions, so the UART
 // model copies them without translating.
-constexpr uint8_t kLineCts = 0x10;
-constexpr uint8_t kLineDsr = 0x20;
-constexpr uint8_t kLineRi = 0x40;
-constexpr uint8_t kLineDcd = 0x80;
+constexpr uint8_t kLineCts = uart::kMsrCts;
+constexpr uint8_t kLineDsr = uart::kMsrDsr;
+constexpr uint8_t kLineRi = uart::kMsrRi;
+constexpr uint8_t kLineDcd = uart::kMsrDcd;
 
 // Modem control lines in the 8250 modem control register's bit positions.
-constexpr uint8_t kLineDtr = 0x01;
-constexpr uint8_t kLineRts = 0x02;
+constexpr uint8_t kLineDtr = uart::kMcrDtr;
+constexpr uint8_t kLineRts = uart::kMcrRts;
 
 // The far side of a serial port: a caller peer in tests, a socket, a serial device or
 // a pty in use. One implementation per kind of line.

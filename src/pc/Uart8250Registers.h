@@ -14,6 +14,7 @@ constexpr uint16_t kModemStatus = 6;     // MSR
 constexpr uint16_t kScratch = 7;         // SCR (16450)
 constexpr uint16_t kRegisterCount = 8;
 
+constexpr uint8_t kIerNone = 0x00;
 constexpr uint8_t kIerReceivedData = 0x01;
 constexpr uint8_t kIerThrEmpty = 0x02;
 constexpr uint8_t kIerLineStatus = 0x04;
@@ -44,6 +45,10 @@ constexpr uint8_t kMsrDeltaDsr = 0x02;
 constexpr uint8_t kMsrTrailingRi = 0x04;
 constexpr uint8_t kMsrDeltaDcd = 0x08;
 constexpr uint8_t kMsrDeltas = 0x0F;
-constexpr uint8_t kMsrLines = 0xF0; // CTS, DSR, RI, DCD: see pc/Line.h
+constexpr uint8_t kMsrCts = 0x10;
+constexpr uint8_t kMsrDsr = 0x20;
+constexpr uint8_t kMsrRi = 0x40;
+constexpr uint8_t kMsrDcd = 0x80;
+constexpr uint8_t kMsrLines = kMsrCts | kMsrDsr | kMsrRi | kMsrDcd;
 
 } // namespace pc::uart

@@ -4,7 +4,7 @@
 
 namespace sim {
 
-SimMachine::SimMachine(std::string commandTail, Int14Driver driver)
+SimMachine::SimMachine(std::string commandTail, pc::Int14Driver driver)
     : dos(mountsFor(drive), clock, keyboard, plainScreen, console, std::move(commandTail)),
       serial(driver) {
   keyboard.onRead = [this] { serial.loopPassed(); };

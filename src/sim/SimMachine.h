@@ -16,7 +16,7 @@ namespace sim {
 // a temporary drive C: whose root is the current directory, and the serial side with the
 // INT 14h driver chosen.
 struct SimMachine {
-  explicit SimMachine(std::string commandTail = "", Int14Driver driver = Int14Driver::None);
+  explicit SimMachine(std::string commandTail = "", pc::Int14Driver driver = pc::Int14Driver::None);
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
 

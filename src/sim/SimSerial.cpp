@@ -1,5 +1,8 @@
 #include "sim/SimSerial.h"
 
+#include <vector>
+
+#include "pc/ComPorts.h"
 #include "pc/Uart8250Registers.h"
 
 namespace sim {
@@ -9,28 +12,35 @@ namespace {
 constexpr uint8_t kLcrEightNoneOne = 0x03;
 constexpr uint16_t kDivisor9600 = 12; // 115200 / 9600
 
+template <std::size_t N> std::array<std::unique_ptr<CallerPeer>, N> makePeers() {
+  std::array<std::unique_ptr<CallerPeer>, N> peers;
+  for (auto& peer : peers)
+    peer = std::make_unique<CallerPeer>();
+  return peers;
+}
+
+std::vector<pc::SerialPort>
+portsOf(const std::array<std::unique_ptr<CallerPeer>, SimSerial::kComPorts>& comPeers,
+        const std::array<std::unique_ptr<CallerPeer>, SimSerial::kExtendedPorts>& extendedPeers) {
+  std::vector<pc::SerialPort> ports;
+  for (int number = 1; number <= SimSerial::kComPorts; ++number) {
+    const pc::StandardComPort layout = *pc::standardComPort(number);
+    ports.push_back({number, layout.baseAddress, layout.irq, *comPeers[number - 1]});
+  }
+  for (int number = SimSerial::kFirstExtendedPort; number <= SimSerial::kLastExtendedPort; ++number)
+    ports.push_back({number, 0, 0, *extendedPeers[number - SimSerial::kFirstExtendedPort]});
+  return ports;
+}
+
 } // namespace
 
-SimSerial::SimSerial(Int14Driver driver) {
-  io.attach(pc::Pic8259::kCommandPort, pc::Pic8259::kPortCount, pic);
-  for (int index = 0; index < kComPorts; ++index) {
-    const ComPort& port = kComPortLayout[index];
-    comPeers_[index] = std::make_unique<CallerPeer>();
-    uarts_[index] = std::make_unique<pc::Uart8250>(*comPeers_[index], pic, port.irq, ticker);
-    io.attach(port.baseAddress, pc::Uart8250::kPortCount, *uarts_[index]);
+SimSerial::SimSerial(pc::Int14Driver driver)
+    : comPeers_(makePeers<kComPorts>()), extendedPeers_(makePeers<kExtendedPorts>()),
+      board_(ticker, portsOf(comPeers_, extendedPeers_), driver) {
+  for (const pc::StandardComPort& port : pc::kStandardComPorts)
     programAsHostLeftIt(port.baseAddress);
-    fossil_.addPort(static_cast<uint16_t>(index), port.baseAddress);
-  }
-  for (uint16_t number = kFirstExtendedPort; number <= kLastExtendedPort; ++number) {
-    auto& peer = extendedPeers_[number - kFirstExtendedPort];
-    peer = std::make_unique<CallerPeer>();
-    extended_.addPort(static_cast<uint16_t>(number - kExtendedIndexOffset), *peer);
+  for (auto& peer : extendedPeers_)
     peer->setModemControl(pc::kLineDtr | pc::kLineRts);
-  }
-  if (driver == Int14Driver::Fossil)
-    cpu.setInt14Service(&fossil_);
-  if (driver == Int14Driver::ExtInt14)
-    cpu.setInt14Service(&extended_);
 }
 
 void SimSerial::programAsHostLeftIt(uint16_t baseAddress) {

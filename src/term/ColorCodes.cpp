@@ -1,11 +1,10 @@
 #include "term/ColorCodes.h"
 
-#include <algorithm>
-
 #include "comm/Port.h"
 #include "pc/DosError.h"
 #include "pc/FailureNumber.h"
 #include "term/ColorTable.h"
+#include "term/DecimalDigits.h"
 #include "term/OutputPath.h"
 
 namespace door {
@@ -87,9 +86,7 @@ void sendAnsiColor(Door& door, int16_t colorIndex) {
   sequence += '[';
   sequence += parameters;
   sequence += 'm';
-  if (!door.state.localMode)
-    sendToPort(door, sequence);
-  door.pc.dos.write(door.state.localConsole, sequence);
+  writeSegment(door, sequence);
 }
 
 } // namespace
@@ -122,17 +119,6 @@ std::string colorCodeFor(int16_t value) {
   std::string code(1, kColorCodeByte);
   code += decimalDigits(value);
   return code;
-}
-
-std::string decimalDigits(int16_t value) {
-  int32_t magnitude = value < 0 ? -static_cast<int32_t>(value) : value;
-  std::string digits;
-  do {
-    digits += static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::reverse(digits.begin(), digits.end());
-  return digits;
 }
 
 } // namespace door

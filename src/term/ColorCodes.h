@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 
@@ -12,7 +12,5 @@ int16_t colorIndexOf(uint8_t codeCharacter);
 void changeColor(Door& door, int16_t colorIndex);
 // The color code text (byte 3 and a code character) for a color number 0..200.
 std::string colorCodeFor(int16_t value);
-// The decimal digits of the magnitude: no sign, no leading space or zeros.
-std::string decimalDigits(int16_t value);
 
 } // namespace door

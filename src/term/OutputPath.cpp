@@ -4,6 +4,7 @@
 
 #include "comm/Port.h"
 #include "term/ColorCodes.h"
+#include "term/DecimalDigits.h"
 
 namespace door {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <string_view>
 
-#include "chat/Door.h"
 #include "fixture/BbsDescription.h"
 #include "fixture/BbsWriter.h"
-#include "host/TimeAccounting.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
+#include "supervision/TimeAccounting.h"
 
 namespace support {
 
@@ -16,7 +16,7 @@ namespace support {
 // idle limit at its lowest. The test opens the port itself.
 struct LineDoor {
   LineDoor(std::string_view bbs, int16_t channel, door::PortKind kind,
-           sim::Int14Driver driver = sim::Int14Driver::None)
+           pc::Int14Driver driver = pc::Int14Driver::None)
       : machine("", driver) {
     fixture::writeBbs(fixture::parseDescription(bbs), machine.drive.path());
     machine.clock.setDate(2026, 12, 23);

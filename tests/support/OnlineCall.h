@@ -2,7 +2,7 @@
 #include <string>
 
 #include "comm/Port.h"
-#include "comm/Watchdog.h"
+#include "supervision/Watchdog.h"
 #include "support/LineDoor.h"
 
 namespace support {

@@ -3,17 +3,17 @@
 
 #include <string>
 
-#include "chat/Door.h"
 #include "chat/RunDoor.h"
 #include "pc/ProgramEnd.h"
 #include "sim/SimMachine.h"
+#include "state/Door.h"
 
 namespace support {
 
 // A whole door on a fresh simulated PC.
 struct SimDoor {
   explicit SimDoor(const std::string& commandTail = "",
-                   sim::Int14Driver driver = sim::Int14Driver::None)
+                   pc::Int14Driver driver = pc::Int14Driver::None)
       : machine(commandTail, driver) {}
 
   // Runs the door to its end and gives the exit status.

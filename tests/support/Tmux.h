@@ -15,7 +15,8 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
-constexpr Millis kWaitBound = 5000ms;
+// A bound, not a delay: generous, so a loaded 2-core CI machine fails only on a real fault.
+constexpr Millis kWaitBound = 20000ms;
 
 // Runs a program (no shell) and gives its exit status (-1 when it did not exit normally)
 // and its standard output; standard error is dropped.

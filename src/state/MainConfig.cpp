@@ -1,6 +1,6 @@
-#include "host/MainConfig.h"
+#include "state/MainConfig.h"
 
-#include "host/LittleEndian.h"
+#include "state/LittleEndian.h"
 
 namespace door {
 

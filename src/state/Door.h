@@ -1,13 +1,13 @@
 #pragma once
-#include "chat/ChatConfig.h"
-#include "chat/ChatPane.h"
-#include "comm/CommState.h"
-#include "host/DoorState.h"
-#include "host/MainConfig.h"
-#include "host/UserRecord.h"
-#include "log/Trap.h"
 #include "pc/Pc.h"
-#include "term/ColorState.h"
+#include "state/ChatConfig.h"
+#include "state/ChatPane.h"
+#include "state/ColorState.h"
+#include "state/CommState.h"
+#include "state/DoorState.h"
+#include "state/MainConfig.h"
+#include "state/Trap.h"
+#include "state/UserRecord.h"
 
 namespace door {
 

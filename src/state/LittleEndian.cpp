@@ -1,4 +1,4 @@
-#include "host/LittleEndian.h"
+#include "state/LittleEndian.h"
 
 namespace door {
 

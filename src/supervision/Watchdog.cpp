@@ -1,9 +1,10 @@
-#include "comm/Watchdog.h"
+#include "supervision/Watchdog.h"
 
 #include <optional>
 
 #include "comm/Port.h"
-#include "host/TimeAccounting.h"
+#include "supervision/HangUp.h"
+#include "supervision/TimeAccounting.h"
 
 namespace door {
 
@@ -59,13 +60,6 @@ struct IdleWatch {
   }
 };
 
-void hangUpIdleCall(Door& door) {
-  door.state.online = false;
-  setDtr(door, 0);
-  delaySeconds(door, kIdleHangUpDtrLowSeconds);
-  setDtr(door, 1);
-}
-
 } // namespace
 
 // A key from either side ends the wait while the call is online; its code (an extended
@@ -86,7 +80,7 @@ void waitWithWatchdog(Door& door, int16_t& keySlot) {
     giveUpTimeSlice(door);
   } while (keySlot == kNoKey && state.online && !idle.limitReached);
   if (idle.limitReached)
-    hangUpIdleCall(door);
+    hangUp(door, kIdleHangUpDtrLowSeconds);
   if (!state.online)
     keySlot = 0;
 }

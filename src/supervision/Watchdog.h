@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "chat/Door.h"
+#include "state/Door.h"
 
 namespace door {
 

@@ -1,6 +1,6 @@
-#include "host/UserRecord.h"
+#include "state/UserRecord.h"
 
-#include "host/LittleEndian.h"
+#include "state/LittleEndian.h"
 
 namespace door {
 

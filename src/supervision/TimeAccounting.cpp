@@ -1,10 +1,17 @@
-#include "host/TimeAccounting.h"
+#include "supervision/TimeAccounting.h"
 
 #include "comm/Port.h"
-#include "comm/Watchdog.h"
+#include "supervision/HangUp.h"
+#include "supervision/Watchdog.h"
 #include "term/OutputPath.h"
 
 namespace door {
+
+namespace {
+
+constexpr int16_t kTimeExpiredDtrLowSeconds = 2;
+
+} // namespace
 
 int32_t secondOfDay(Door& door) {
   const pc::TimeOfDay time = door.pc.dos.timeOfDay();
@@ -43,10 +50,7 @@ void checkTimeAndCarrier(Door& door, int16_t& keySlot) {
   updateMinutesLeft(door);
   if (state.minutesLeft < 0) {
     writeText(door, state.crText + state.lfText + "Time Expired." + state.crText + state.lfText);
-    state.online = false;
-    setDtr(door, 0);
-    delaySeconds(door, 2);
-    setDtr(door, 1);
+    hangUp(door, kTimeExpiredDtrLowSeconds);
     return;
   }
   checkCarrier(door);

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/PortKind.h"
 #include "pc/Dos.h"
+#include "state/PortKind.h"
 
 namespace door {
 

@@ -1,6 +1,6 @@
-#include "term/PagedOutput.h"
+#include "supervision/PagedOutput.h"
 
-#include "comm/Watchdog.h"
+#include "supervision/Watchdog.h"
 #include "term/OutputPath.h"
 
 namespace door {

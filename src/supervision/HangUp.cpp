@@ -1,0 +1,15 @@
+#include "supervision/HangUp.h"
+
+#include "comm/Port.h"
+#include "supervision/Watchdog.h"
+
+namespace door {
+
+void hangUp(Door& door, int16_t dtrLowSeconds) {
+  door.state.online = false;
+  setDtr(door, 0);
+  delaySeconds(door, dtrLowSeconds);
+  setDtr(door, 1);
+}
+
+} // namespace door
