@@ -84,6 +84,8 @@ TEST(MachineWait, BytesInHandAreTakenBeforeAnyWait) {
   rig.keyboard.readKey(); // a pass of the loop: would hang if it waited
   ASSERT_TRUE(rig.dataReady());
   EXPECT_EQ(rig.readData(), 'b');
+  rig.keyboard.readKey(); // b was taken during this pass: the door's ring may hold it
+  rig.party.loopPassed(); // a pass that took nothing
   EXPECT_FALSE(rig.party.inHand());
 }
 
@@ -94,6 +96,8 @@ TEST(MachineWait, APacedLineWaitsForItsNextCharacterTime) {
   ASSERT_TRUE(rig.dataReady()); // after a quiet line: at once
   EXPECT_EQ(rig.readData(), 'a');
   const uint64_t afterFirst = nowMicroseconds();
+  rig.keyboard.readKey(); // the pass that took it ends at once
+  rig.party.loopPassed(); // and one that took nothing
   EXPECT_FALSE(rig.party.inHand()) << "the pacer holds the second byte";
   const std::optional<uint64_t> wake = rig.party.wakeAtMicroseconds();
   ASSERT_TRUE(wake.has_value());

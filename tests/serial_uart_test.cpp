@@ -195,4 +195,34 @@ TEST_F(SerialUart, OnlyAChangeOfOutputDrivesTheSharedLine) {
   EXPECT_TRUE(requesting());
 }
 
+// A line whose far side waits: one byte per pass of the door's loop, and a byte taken
+// during a pass is in hand at its end (its interrupt may have reached the ring after the
+// door looked there), so the machine does not wait over it.
+TEST_F(SerialUart, AHeldBackLineHandsOverOneBytePerPassAndItIsInHandAtThePassEnd) {
+  peer.setHoldsBack(true);
+  peer.type("ab");
+  EXPECT_EQ(in(kData), 'a');
+  EXPECT_EQ(in(kLineStatus)&kLsrDataReady, 0) << "b waits for the next pass";
+  uart.loopPassed();
+  EXPECT_TRUE(uart.receiveInHand()) << "a was taken during the pass";
+  EXPECT_EQ(in(kData), 'b');
+  uart.loopPassed();
+  EXPECT_TRUE(uart.receiveInHand()) << "b was taken during the pass";
+  uart.loopPassed();
+  EXPECT_FALSE(uart.receiveInHand());
+}
+
+TEST_F(SerialUart, APacedByteHeldByItsCharacterTimeIsNotInHandButDue) {
+  peer.setCharactersPerSecond(1000);
+  ticker.set(50'000);
+  peer.type("ab");
+  EXPECT_EQ(in(kData), 'a');
+  uart.loopPassed();
+  uart.loopPassed();
+  EXPECT_FALSE(uart.receiveInHand());
+  EXPECT_EQ(uart.nextReceiveMicroseconds(), std::optional<uint64_t>(51'000));
+  ticker.advance(1000);
+  EXPECT_TRUE(uart.receiveInHand());
+}
+
 } // namespace

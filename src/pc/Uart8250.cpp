@@ -65,7 +65,7 @@ void Uart8250::service() {
 }
 
 bool Uart8250::receiveInHand() {
-  if (lsr_ & kLsrDataReady)
+  if ((lsr_ & kLsrDataReady) || tookInLastPass_)
     return true;
   if (!line_.hasReceived())
     return false;
@@ -166,6 +166,7 @@ void Uart8250::takeReceivedByte() {
   if (pacer_.paced())
     pacer_.took(now);
   heldBackByteAllowed_ = false;
+  tookThisPass_ = true;
   rbr_ = *byte;
   lsr_ |= kLsrDataReady;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "pc/IoDevice.h"
 #include "pc/Line.h"
@@ -20,7 +21,9 @@ namespace pc {
 //
 // A line that holds back (Line::holdsBack) hands over one byte per pass of the door's
 // loop (loopPassed), the rate the door drains the driver's ring at, so a burst waits with
-// the far side instead of overrunning the ring.
+// the far side instead of overrunning the ring. A byte taken during a pass counts as in
+// hand at the pass's end: its interrupt may have put it in the ring just after the door
+// looked there, and the door's next pass takes it.
 //
 // Transmitting: the transmitter is ready at once; bytes written go to Line::send, whose
 // queue the back-end writes out at its flush points. A change of DTR or RTS is one of
@@ -44,9 +47,12 @@ class Uart8250 : public IoDevice {
   uint16_t divisor() const { return static_cast<uint16_t>(dlm_ << 8 | dll_); }
 
   // The door's loop has passed once (it looked at its keyboard).
-  void loopPassed() { heldBackByteAllowed_ = true; }
-  // A received byte the door can have now: in the receive buffer, or in the line's queue
-  // with its character time come.
+  void loopPassed() {
+    heldBackByteAllowed_ = true;
+    tookInLastPass_ = std::exchange(tookThisPass_, false);
+  }
+  // A received byte the door can have now: in the receive buffer, taken during the last
+  // pass, or in the line's queue with its character time come.
   bool receiveInHand();
   // When the line's next byte may be taken, while only its character time holds it.
   std::optional<uint64_t> nextReceiveMicroseconds();
@@ -85,6 +91,8 @@ class Uart8250 : public IoDevice {
   bool thrEmptyPending_ = false;
   bool interruptOutput_ = false;
   bool heldBackByteAllowed_ = true;
+  bool tookThisPass_ = false;
+  bool tookInLastPass_ = false;
 };
 
 } // namespace pc
