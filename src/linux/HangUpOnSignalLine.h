@@ -14,6 +14,7 @@ class HangUpOnSignalLine : public LineWrapper {
 
   std::optional<uint8_t> receive() override;
   bool hasReceived() const override { return !hungUp_ && LineWrapper::hasReceived(); }
+  std::size_t receivedCount() const override { return hungUp_ ? 0 : LineWrapper::receivedCount(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;

@@ -15,6 +15,7 @@ class LineWrapper : public LinuxLine {
 
   std::optional<uint8_t> receive() override { return inner_->receive(); }
   bool hasReceived() const override { return inner_->hasReceived(); }
+  std::size_t receivedCount() const override { return inner_->receivedCount(); }
   void send(std::string_view bytes) override { inner_->send(bytes); }
   void flush() override { inner_->flush(); }
   uint8_t modemStatus() override { return inner_->modemStatus(); }

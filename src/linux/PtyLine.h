@@ -36,6 +36,7 @@ class PtyLine : public LinuxLine {
 
   std::optional<uint8_t> receive() override { return received.take(); }
   bool hasReceived() const override { return !received.empty(); }
+  std::size_t receivedCount() const override { return received.size(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;

@@ -31,6 +31,7 @@ class StreamLine : public LinuxLine {
 
   std::optional<uint8_t> receive() override { return received.take(); }
   bool hasReceived() const override { return !received.empty(); }
+  std::size_t receivedCount() const override { return received.size(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;

@@ -20,6 +20,7 @@ class TypeAheadLine : public LineWrapper {
     return held.empty() ? LineWrapper::receive() : held.take();
   }
   bool hasReceived() const override { return !held.empty() || LineWrapper::hasReceived(); }
+  std::size_t receivedCount() const override { return held.size() + LineWrapper::receivedCount(); }
 
  private:
   ReceiveBuffer held;

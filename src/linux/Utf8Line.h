@@ -33,6 +33,10 @@ class Utf8Line : public LineWrapper {
 
   std::optional<uint8_t> receive() override;
   bool hasReceived() const override;
+  // About as many characters as the caller's bytes will make.
+  std::size_t receivedCount() const override {
+    return received.size() + LineWrapper::receivedCount();
+  }
   void send(std::string_view bytes) override { LineWrapper::send(translator.toCaller(bytes)); }
   std::optional<uint64_t> wakeAtMicroseconds() const override;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -32,6 +33,8 @@ class Line {
   virtual std::optional<uint8_t> receive() = 0;
   // True when receive() has a byte to hand out.
   virtual bool hasReceived() const = 0;
+  // How many bytes receive() has to hand out, where the line knows.
+  virtual std::size_t receivedCount() const { return hasReceived() ? 1 : 0; }
   // Queues bytes for the far side.
   virtual void send(std::string_view bytes) = 0;
   // A flush point: what the send queue holds leaves now, in one write where it can.

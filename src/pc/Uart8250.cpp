@@ -1,5 +1,7 @@
 #include "pc/Uart8250.h"
 
+#include <algorithm>
+
 namespace pc {
 
 using namespace uart;
@@ -80,7 +82,10 @@ std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
   followLineSpeed();
   if (!pacer_.paced())
     return std::nullopt;
-  return pacer_.nextTakeMicroseconds();
+  // Half the pacer's catch-up: a wake that comes late still finds the schedule kept.
+  const uint64_t burst =
+      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kCatchUpCharacters / 2);
+  return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
 uint8_t Uart8250::readReceiveBuffer() {
@@ -154,7 +159,8 @@ bool Uart8250::mayTakeFromLine(uint64_t nowMicroseconds) const {
 }
 
 void Uart8250::takeReceivedByte() {
-  if (!line_.hasReceived())
+  // The cheap tests first: this runs at every boundary, the clock only when it matters.
+  if (!line_.hasReceived() || (line_.holdsBack() && !heldBackByteAllowed_))
     return;
   followLineSpeed();
   const uint64_t now = pacer_.paced() ? ticker_.nowMicroseconds() : 0;

@@ -54,7 +54,9 @@ class Uart8250 : public IoDevice {
   // A received byte the door can have now: in the receive buffer, taken during the last
   // pass, or in the line's queue with its character time come.
   bool receiveInHand();
-  // When the line's next byte may be taken, while only its character time holds it.
+  // When the line's next byte may be taken, while only its character time holds it. With
+  // a burst in the line, when as many of it as the pacer catches up on are due: the door
+  // then takes them in one run instead of waking once a character.
   std::optional<uint64_t> nextReceiveMicroseconds();
 
  private:

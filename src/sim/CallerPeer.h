@@ -44,6 +44,7 @@ class CallerPeer : public pc::Line {
 
   std::optional<uint8_t> receive() override;
   bool hasReceived() const override { return bytesUnread() != 0; }
+  std::size_t receivedCount() const override { return bytesUnread(); }
   void send(std::string_view bytes) override { sent_.append(bytes); }
   void flush() override;
   uint8_t modemStatus() override;
