@@ -45,9 +45,10 @@ std::string LinuxKeyboard::readKey() {
     }
     return decoder_.takeKey();
   }
-  const std::optional<uint64_t> until = wakeAt();
+  std::optional<uint64_t> until = wakeAt();
   beforeWait(until, now);
   look(until);
+  drawFrameIfDue();
   return decoder_.takeKey();
 }
 
@@ -71,15 +72,28 @@ std::optional<uint64_t> LinuxKeyboard::wakeAt() {
   return until;
 }
 
-// The sysop's console keeps its frame rate: a wait shorter than a frame (a paced line's
-// next character) leaves a pending frame to the next longer one.
-void LinuxKeyboard::beforeWait(std::optional<uint64_t> until, uint64_t now) {
-  const uint64_t frameMicroseconds = LinuxConsole::kRenderIntervalMs * kMicrosecondsPerMs;
-  if (console_ != nullptr && (!until || *until >= now + frameMicroseconds)) {
-    console_->flush();
-  }
+// The caller's echo leaves first, the sysop's frame after it, and only once it is due.
+void LinuxKeyboard::beforeWait(std::optional<uint64_t>& until, uint64_t now) {
   if (party_) {
     party_->beforeWait();
+  }
+  if (console_ == nullptr) {
+    return;
+  }
+  const std::optional<uint64_t> due = console_->frameDueMicroseconds();
+  if (!due || *due <= now) {
+    console_->flush();
+  } else if (!until || *due < *until) {
+    until = due;
+  }
+}
+
+void LinuxKeyboard::drawFrameIfDue() {
+  if (console_ == nullptr) {
+    return;
+  }
+  if (const auto due = console_->frameDueMicroseconds(); due && *due <= nowMicroseconds()) {
+    console_->flush();
   }
 }
 

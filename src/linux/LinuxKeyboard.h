@@ -52,7 +52,9 @@ class LinuxKeyboard : public pc::Keyboard {
   static uint64_t nowMicroseconds();
   bool inHand();
   std::optional<uint64_t> wakeAt();
-  void beforeWait(std::optional<uint64_t> wakeAt, uint64_t now);
+  // The flush points before a wait; a frame not due yet moves the wait's end up to it.
+  void beforeWait(std::optional<uint64_t>& until, uint64_t now);
+  void drawFrameIfDue();
   // One poll() over everything, up to the time given (none: until an event; now: a look).
   void look(std::optional<uint64_t> untilMicroseconds);
   void readKeyboard();
