@@ -149,7 +149,8 @@ TEST_P(CallerOnUtf8Terminal, SeesCp437GlyphsAndTypesOneColumnPerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, CallerOnUtf8Terminal, ::testing::Values("utf8", "auto"));
 
-// A client that answers nothing: socat taking what the door sends into a file.
+// A client that answers nothing: socat taking what the door sends into a file. (How long
+// the question waits is the charset probe's own test; here, that the door falls back.)
 TEST(CallerOnAutoLine, ClientThatAnswersNothingGetsCp437WithinTheBound) {
   if (access(kTmux, X_OK) != 0 || access(kSocat, X_OK) != 0) {
     GTEST_SKIP() << "needs tmux and socat";
@@ -159,7 +160,6 @@ TEST(CallerOnAutoLine, ClientThatAnswersNothingGetsCp437WithinTheBound) {
   std::string port = startDoor(tmux, bbs, "auto");
   ASSERT_FALSE(port.empty());
   std::filesystem::path received = bbs / "received.bin";
-  auto connected = std::chrono::steady_clock::now();
   tmux.start("caller",
              std::string(kSocat) + " -u TCP:127.0.0.1:" + port + " CREATE:" + received.string());
 
@@ -171,11 +171,8 @@ TEST(CallerOnAutoLine, ClientThatAnswersNothingGetsCp437WithinTheBound) {
     std::ifstream file(received, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - connected);
   EXPECT_NE(bytes.find("\xb3"), std::string::npos);
   EXPECT_EQ(bytes.find("\xe2\x94\x82"), std::string::npos) << "no UTF-8 divider";
-  EXPECT_LT(took.count(), 3 * lnx::kCharsetProbeBoundMs) << "fell back within the bound";
   EXPECT_NE(bytes.find("\x1b[6n"), std::string::npos) << "the terminal was asked";
 
   tmux.type("sysop", "\x1b");

@@ -245,7 +245,7 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
   EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
   EXPECT_NE(shown("door").find(kClosingLine), std::string::npos) << shown("door");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
 
@@ -291,7 +291,7 @@ TEST_F(EndToEnd, CallerHangUpSilencesOutputAndEscStillEnds) {
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[1], paneRow("before", "")) << shown("door");
   EXPECT_EQ(shown("door").find(kClosingLine), std::string::npos) << shown("door");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
 
@@ -320,7 +320,7 @@ TEST_P(EndToEndEnding, TerminalSettingsComeBack) {
   }
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_TRUE(tmux->waitForText("door", ending.told)) << shown("door");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
 
@@ -350,7 +350,7 @@ TEST_F(EndToEnd, FileSizeSignalIsIgnored) {
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_TRUE(tmux->waitForText("door", kClosingLine)) << shown("door");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
 

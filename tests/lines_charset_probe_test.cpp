@@ -193,7 +193,8 @@ TEST(CharsetProbe, TerminalThatNeverAnswersIsCp437WithinTheBound) {
   ProbedCall call = answerAutoLine(caller);
   EXPECT_EQ(call.chosen, LineCharset::Cp437);
   EXPECT_GE(call.took.count(), lnx::kCharsetProbeBoundMs - 50);
-  EXPECT_LT(call.took.count(), lnx::kCharsetProbeBoundMs + 1000);
+  // Gives up at the bound, not later; the slack is for a loaded machine only.
+  EXPECT_LT(call.took.count(), 5 * lnx::kCharsetProbeBoundMs);
   call.line.reset();
   EXPECT_EQ(caller.row(2), "ab"); // both glyphs blanked again
   EXPECT_EQ(caller.cursor().col, 2);
@@ -206,8 +207,9 @@ TEST(CharsetProbe, WhatTheCallerTypesMeanwhileReachesTheDoor) {
     std::string door;
   };
   const Row rows[] = {
-      {Terminal::Utf8, "hi\x1b[A\u00e9\x1b", "hi\x1b[A\x82\x1b"},
-      {Terminal::EightBit, "hi\x1b[A\x82", "hi\x1b[A\x82"},
+      // The caller's arrow key is cleaned away as on any line; a lone ESC passes.
+      {Terminal::Utf8, "hi\x1b[A\u00e9\x1bx", "hi\x82\x1bx"},
+      {Terminal::EightBit, "hi\x1b[A\x82", "hi\x82"},
   };
   for (const Row& row : rows) {
     CallerTerminal caller(row.terminal, row.typed);

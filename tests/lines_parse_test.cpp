@@ -15,6 +15,7 @@ LineSetting make(LineKind kind, std::string host = "", uint16_t port = 0) {
   setting.kind = kind;
   setting.host = std::move(host);
   setting.port = port;
+  setting.telnet = kind == LineKind::TelnetListen;
   return setting;
 }
 
@@ -39,7 +40,18 @@ TEST(LineSetting, ParsesEveryKindAndSetting) {
   LineSetting backToCp437 = make(LineKind::Pty);
   LineSetting telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
   telnetAuto.charset = LineCharset::Auto;
+  LineSetting fdTelnet = fd3;
+  fdTelnet.telnet = true;
+  LineSetting stdioTelnetAuto = make(LineKind::Stdio);
+  stdioTelnetAuto.telnet = true;
+  stdioTelnetAuto.charset = LineCharset::Auto;
+  LineSetting connectRaw = make(LineKind::TcpConnect, "127.0.0.1", 4000);
+  connectRaw.rawKeys = true;
   const Row rows[] = {
+      {"fd:3,telnet", fdTelnet},
+      {"stdio,telnet,auto", stdioTelnetAuto},
+      {"tcp-connect:127.0.0.1:4000,rawkeys", connectRaw},
+      {"telnet-listen:127.0.0.1:2323,telnet", make(LineKind::TelnetListen, "127.0.0.1", 2323)},
       {"telnet-listen:127.0.0.1:2323", make(LineKind::TelnetListen, "127.0.0.1", 2323)},
       {"telnet-listen:127.0.0.1:2323,bps=38400", telnetPaced},
       {"tcp-listen:localhost:0", make(LineKind::TcpListen, "localhost", 0)},
@@ -90,6 +102,8 @@ TEST(LineSetting, RejectsBadSpecsNamingThem) {
       "stdio,latin1",
       "tcp-listen:127.0.0.1:2323,auto",
       "stdio,auto",
+      "serial:/dev/ttyS0,telnet",
+      "pty,telnet",
       "STDIO",
   };
   for (const char* text : bad) {

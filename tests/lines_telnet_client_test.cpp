@@ -93,7 +93,7 @@ TEST(TelnetLineClient, RealClientGoesToCharacterModeAndBinary) {
   hooks.interruptFd = bound;
   hooks.listening = [&client](uint16_t port) { client.start(port); };
   std::unique_ptr<lnx::LinuxLine> opened =
-      lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0"), hooks);
+      lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0,rawkeys"), hooks);
   auto& line = dynamic_cast<lnx::TelnetLine&>(*opened);
 
   // Pump the line until the client has agreed to our echo and to binary both ways.

@@ -14,7 +14,8 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
                         "com 2=serial:/dev/ttyS1 base=0x2F8 irq=3   # the modem\n"
                         "com 9=tcp-connect:127.0.0.1:4000\n"
                         "console none\n"
-                        "driver extended\n",
+                        "driver extended\n"
+                        "dropfile /bbs/temp/node1/DOOR32.SYS\n",
                         "test", settings);
   EXPECT_EQ(settings.drives.at('C'), "/srv/bbs");
   EXPECT_EQ(settings.comPorts.at(1).line, "telnet-listen:127.0.0.1:2323");
@@ -23,15 +24,24 @@ TEST(MachineSettings, ReadsTheSettingsFile) {
   EXPECT_EQ(settings.comPorts.at(2).line, "serial:/dev/ttyS1");
   EXPECT_EQ(settings.comPorts.at(9).baseAddress, 0);
   EXPECT_FALSE(settings.consoleOnTerminal);
+  EXPECT_TRUE(settings.consoleNamed);
   EXPECT_EQ(settings.driver, pc::Int14Driver::Extended);
+  EXPECT_EQ(settings.dropFile, "/bbs/temp/node1/DOOR32.SYS");
+  EXPECT_FALSE(lnx::MachineSettings().consoleNamed);
 }
 
 TEST(MachineSettings, BadSettingsNameTheirLine) {
-  const char* bad[] = {"colour red",         "drive CC=/x",
-                       "com 0=stdio",        "com 1=",
-                       "com 1=stdio irq=99", "driver maybe",
-                       "console vga",        "com x=stdio",
-                       "com 2=bogus:1",      "com 1=tcp-listen:127.0.0.1:23,auto"};
+  const char* bad[] = {"colour red",
+                       "drive CC=/x",
+                       "com 0=stdio",
+                       "com 1=",
+                       "com 1=stdio irq=99",
+                       "driver maybe",
+                       "console vga",
+                       "com x=stdio",
+                       "com 2=bogus:1",
+                       "com 1=tcp-listen:127.0.0.1:23,auto",
+                       "dropfile"};
   for (const char* text : bad) {
     lnx::MachineSettings settings;
     try {

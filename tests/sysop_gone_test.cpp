@@ -194,7 +194,7 @@ TEST_F(DoorWithoutSysop, TerminalGoneWithoutHangUpSignalEndsTheChat) {
 
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_EQ(readFile(dir / "door.status"), "0\n");
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
 }
 
 TEST_F(DoorWithoutSysop, NoTerminalAtAllEndsWhenTheCallerHangsUp) {
@@ -224,7 +224,7 @@ TEST_F(DoorWithoutSysop, NoTerminalAtAllEndsWhenTheCallerHangsUp) {
   close(caller);
 
   EXPECT_EQ(exitStatus(), 0);
-  EXPECT_EQ(readFile(bbs / "GM_DT10.TMP"), " 0\r\n");
+  EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
 }
 
 } // namespace

@@ -110,6 +110,10 @@ void parseSetting(std::string_view text, std::string_view part, LineSetting& set
     setting.charset = LineCharset::Utf8;
   } else if (part == "auto") {
     setting.charset = LineCharset::Auto;
+  } else if (part == "telnet") {
+    setting.telnet = true;
+  } else if (part == "rawkeys") {
+    setting.rawKeys = true;
   } else if (part.substr(0, 4) == "bps=") {
     setting.bitsPerSecond = bitsPerSecond(text, part.substr(4));
   } else {
@@ -126,8 +130,14 @@ LineSetting parseLineSetting(std::string_view text) {
   for (std::size_t i = 1; i < parts.size(); ++i) {
     parseSetting(text, parts[i], setting);
   }
-  if (setting.charset == LineCharset::Auto && setting.kind != LineKind::TelnetListen) {
-    reject(text, "\"auto\" asks the caller's terminal, so it needs a telnet-listen line");
+  if (setting.kind == LineKind::TelnetListen) {
+    setting.telnet = true;
+  }
+  if (setting.telnet && (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty)) {
+    reject(text, "telnet runs on a connection: fd, stdio, tcp-connect or tcp-listen");
+  }
+  if (setting.charset == LineCharset::Auto && !setting.telnet) {
+    reject(text, "\"auto\" asks the caller's terminal, so it needs a telnet line");
   }
   return setting;
 }

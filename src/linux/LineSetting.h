@@ -20,8 +20,14 @@ namespace lnx {
 //                                               a serial device's speed
 //            | "cp437"                          bytes pass unchanged (the default)
 //            | "utf8"                           the caller's terminal speaks UTF-8
-//            | "auto"                           ask the caller's terminal which (telnet-listen
+//            | "auto"                           ask the caller's terminal which (telnet lines
 //                                               only: a terminal answers over telnet)
+//            | "telnet"                         the stream speaks telnet (a BBS handed over a
+//                                               live telnet socket); telnet-listen always does
+//            | "rawkeys"                        the caller's bytes reach the door as they come;
+//                                               by default the keys of today's terminals are
+//                                               cleaned (DEL, CR LF, key sequences): see
+//                                               CallerKeyCleaner
 //
 // HOST is a name, an IPv4 address or an IPv6 address in brackets. PORT is 0..65535; a
 // listener on port 0 takes any free port. Examples: "telnet-listen:127.0.0.1:2323",
@@ -46,6 +52,8 @@ struct LineSetting {
   std::string device;                    // serial
   std::optional<uint32_t> bitsPerSecond; // empty: the kind's default
   LineCharset charset = LineCharset::Cp437;
+  bool telnet = false;  // always true for telnet-listen
+  bool rawKeys = false; // the caller's bytes as they come
 
   bool operator==(const LineSetting&) const = default;
 };

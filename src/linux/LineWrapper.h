@@ -36,6 +36,11 @@ class LineWrapper : public LinuxLine {
 
  protected:
   pc::Line& inner() { return *inner_; }
+  // Closes the wrapped line before the wrapper's own last step (a settings restore).
+  void releaseInner() {
+    events_ = nullptr;
+    inner_.reset();
+  }
   const pc::Line& inner() const { return *inner_; }
 
  private:

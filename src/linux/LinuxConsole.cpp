@@ -1,5 +1,7 @@
 #include "linux/LinuxConsole.h"
 
+#include "linux/AttachedConsole.h"
+#include "linux/PaneLineWatch.h"
 #include "linux/Signals.h"
 
 namespace lnx {
@@ -12,7 +14,14 @@ LinuxConsole::LinuxConsole(int fd, ConsoleMode mode) {
 
 LinuxConsole::~LinuxConsole() { finish(); }
 
+void LinuxConsole::setAttachedConsole(AttachedConsole* attached, std::string farewell) {
+  attached_ = attached;
+  farewell_ = std::move(farewell);
+}
+
 void LinuxConsole::write(std::string_view bytes) {
+  if (watch_ != nullptr)
+    watch_->beforeWrite(screen_, bytes);
   screen_.write(bytes);
   renderSoon();
 }
@@ -24,13 +33,15 @@ void LinuxConsole::writePlain(std::string_view bytes) {
 
 void LinuxConsole::flush() {
   bool resized = takeWindowResize();
-  if (pending_ || (resized && written_)) {
+  const bool statusChanged = status_ && written_ && status_() != lastStatus_;
+  const bool attaching = attached_ != nullptr && attached_->wantsFrame();
+  if (pending_ || statusChanged || attaching || (resized && written_)) {
     render();
   }
 }
 
 std::optional<uint64_t> LinuxConsole::frameDueMicroseconds() const {
-  if (!pending_ || !renderer_) {
+  if (!pending_ || (!renderer_ && attached_ == nullptr)) {
     return std::nullopt;
   }
   const auto due = lastRender_ + std::chrono::milliseconds(kRenderIntervalMs);
@@ -42,26 +53,35 @@ void LinuxConsole::finish() {
   // A run that showed nothing (a channel out of range ends silently) leaves the
   // terminal untouched.
   if (renderer_ && written_) {
+    renderer_->setStatusLine(lastStatus_);
     renderer_->render(screen_);
     renderer_->finish(screen_);
   }
   renderer_.reset();
+  if (attached_ != nullptr)
+    attached_->finish(screen_, farewell_);
 }
 
 void LinuxConsole::renderSoon() {
   pending_ = true;
   written_ = true;
-  if (renderer_ && Clock::now() - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
+  if ((renderer_ || attached_ != nullptr) &&
+      Clock::now() - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
     render();
   }
 }
 
 void LinuxConsole::render() {
   pending_ = false;
+  if (status_)
+    lastStatus_ = status_();
   if (renderer_) {
+    renderer_->setStatusLine(lastStatus_);
     renderer_->render(screen_);
-    lastRender_ = Clock::now();
   }
+  if (attached_ != nullptr)
+    attached_->render(screen_, lastStatus_);
+  lastRender_ = Clock::now();
 }
 
 } // namespace lnx

@@ -3,7 +3,9 @@
 // and at most every kRenderIntervalMs while output keeps coming).
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "linux/ConsoleScreen.h"
@@ -11,6 +13,9 @@
 #include "pc/TextSink.h"
 
 namespace lnx {
+
+class AttachedConsole;
+class PaneLineWatch;
 
 enum class ConsoleMode {
   Terminal, // draw on the terminal
@@ -43,6 +48,14 @@ class LinuxConsole : public pc::TextSink {
 
   const ConsoleScreen& screen() const { return screen_; }
 
+  // The console served on a socket too (not owned; may be null): drawn with every frame,
+  // and at once when a sysop attaches. Its farewell is said when the console finishes.
+  void setAttachedConsole(AttachedConsole* attached, std::string farewell);
+  // The sysop's status line (CP437), asked at every frame and before every wait.
+  void setStatusSource(std::function<std::string()> status) { status_ = std::move(status); }
+  // Shown each CONS: write before the screen takes it (not owned; may be null).
+  void setLineWatch(PaneLineWatch* watch) { watch_ = watch; }
+
  private:
   using Clock = std::chrono::steady_clock;
   void renderSoon();
@@ -50,6 +63,11 @@ class LinuxConsole : public pc::TextSink {
 
   ConsoleScreen screen_;
   std::optional<TerminalRenderer> renderer_;
+  AttachedConsole* attached_ = nullptr;
+  std::string farewell_;
+  std::function<std::string()> status_;
+  std::string lastStatus_;
+  PaneLineWatch* watch_ = nullptr;
   bool pending_ = false;
   bool written_ = false; // nothing is drawn before the first output
   Clock::time_point lastRender_{};

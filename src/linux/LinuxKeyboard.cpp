@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "linux/AttachedConsole.h"
 #include "linux/LinuxConsole.h"
 #include "linux/Signals.h"
 
@@ -64,6 +65,13 @@ std::optional<uint64_t> LinuxKeyboard::wakeAt() {
     const uint64_t at = *deadline * kMicrosecondsPerMs;
     until = until ? std::min(*until, at) : at;
   }
+  if (deadline_) {
+    if (const auto at = deadline_()) {
+      const uint64_t micros = static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(at->time_since_epoch()).count());
+      until = until ? std::min(*until, micros) : micros;
+    }
+  }
   if (longestWaitMs_ != kNoLongestWait) {
     const uint64_t at =
         nowMicroseconds() + static_cast<uint64_t>(longestWaitMs_) * kMicrosecondsPerMs;
@@ -104,6 +112,9 @@ void LinuxKeyboard::look(std::optional<uint64_t> untilMicroseconds) {
   if (party_) {
     party_->watch(set_);
   }
+  if (attached_ != nullptr) {
+    attached_->addPollDescriptors(set_.descriptors());
+  }
   timespec timeout{};
   timespec* bound = nullptr;
   if (untilMicroseconds) {
@@ -126,6 +137,12 @@ void LinuxKeyboard::look(std::optional<uint64_t> untilMicroseconds) {
   }
   if (party_) {
     party_->ready(set_);
+  }
+  if (attached_ != nullptr) {
+    const std::string keys = attached_->takeInput(set_.descriptors());
+    if (!keys.empty()) {
+      decoder_.feed(keys, nowMicroseconds() / kMicrosecondsPerMs);
+    }
   }
   decoder_.poll(nowMicroseconds() / kMicrosecondsPerMs);
   lastLook_ = nowMicroseconds();

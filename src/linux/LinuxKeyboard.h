@@ -8,8 +8,10 @@
 //
 // While the door stays busy it still looks at everything, without waiting, every
 // kBusyLookIntervalMs, so keys, hang-ups and arriving bytes are not held back by a long
-// run of work.
+// run of work. The sysop attached to the console's socket, if any, is watched in every
+// wait and every look too.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include <functional>
@@ -23,6 +25,7 @@
 
 namespace lnx {
 
+class AttachedConsole;
 class LinuxConsole;
 
 class LinuxKeyboard : public pc::Keyboard {
@@ -42,6 +45,14 @@ class LinuxKeyboard : public pc::Keyboard {
   void setWaitParty(WaitParty* party) { party_ = party; }
   // Asked before waiting: true when the door has work ready that nothing else shows.
   void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
+  // Asked before waiting: a time (steady clock) the wait must end by, for a keyboard
+  // wrapped around this one that keeps a clock of its own.
+  using Deadline = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+  void setDeadline(Deadline deadline) { deadline_ = std::move(deadline); }
+
+  // Keys also come from the sysop attached to the console's socket (not owned; may be
+  // null); its socket is watched in every wait and every look.
+  void setAttachedConsole(AttachedConsole* attached) { attached_ = attached; }
 
   // The keyboard's input has ended (end of a pipe, a hung-up terminal), or there is none.
   bool inputEnded() const { return ended_; }
@@ -61,11 +72,13 @@ class LinuxKeyboard : public pc::Keyboard {
 
   int fd_;
   LinuxConsole* console_;
+  AttachedConsole* attached_ = nullptr;
   int longestWaitMs_;
   bool ended_ = false;
   KeyDecoder decoder_;
   WaitParty* party_ = nullptr;
   std::function<bool()> busy_;
+  Deadline deadline_;
   PollSet set_;
   uint64_t lastLook_ = 0;
 };

@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "linux/ConsoleSocket.h"
 #include "linux/Signals.h"
+#include "linux/StartRefused.h"
+#include "linux/StatusLine.h"
+#include "linux/SysopTerminal.h"
 
 namespace lnx {
 
@@ -53,6 +57,11 @@ std::string dosDirectoryBelow(const std::string& root, const std::string& direct
   return "\\" + rest;
 }
 
+// The channel number the command tail starts with (0 when it starts with none).
+int channelOf(const std::string& commandTail) {
+  return static_cast<int>(std::strtol(commandTail.c_str(), nullptr, 10));
+}
+
 } // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
@@ -77,10 +86,95 @@ pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& cu
   return mounts;
 }
 
-LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine) {
+LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+                           const std::string& currentDirectory)
+    : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
+  const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
-  // With the caller on stdin and stdout, the sysop's screen is the controlling terminal.
+  // The socket first: a console that cannot be served must not take a caller's call.
+  // A door that serves its console there uses no terminal.
+  const bool attachable = !settings.sysop.consoleSocket.empty();
+  if (attachable) {
+    attached_ = std::make_unique<AttachedConsole>(
+        consoleSocketPath(settings.sysop.consoleSocket, channel), channel);
+  } else {
+    takeSysopTerminal(settings);
+  }
+  setUpTranscript(settings);
+  serial_ = std::make_unique<LinuxSerial>(settings, openLine);
+  if (terminal_ >= 0)
+    guard_.emplace(terminal_);
+  const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
+  console_ =
+      std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
+  console_->setStatusSource([this] {
+    const CallInfo call = callInfo();
+    return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
+  });
+  console_->setLineWatch(lineWatch_.get());
+  plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
+  keyboard_ = std::make_unique<LinuxKeyboard>(
+      terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
+  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
+  keyboard_->setWaitParty(waitParty_.get());
+  LinuxSerial* serial = serial_.get();
+  // Without a keyboard of its own, a door whose caller has gone ends, unless a sysop is
+  // attached to its console: that sysop ends it.
+  AttachedConsole* attached = attached_.get();
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_, [serial, attached] {
+    return serial->callersGone() && (attached == nullptr || !attached->attached());
+  });
+  pc::Keyboard* sysopKeyboard = stopKeyboard_.get();
+  if (attachable) {
+    setUpSysopAway(settings, channel);
+    sysopKeyboard = waitKeyboard_.get();
+  }
+  // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
+  // the rows still being typed go into the transcript, the closing output does not.
+  watchKeyboard_ =
+      std::make_unique<KeyWatchKeyboard>(*sysopKeyboard, [this](const std::string& key) {
+        if (key == "\x1b" && lineWatch_)
+          lineWatch_->endChat(console_->screen());
+      });
+  char cwd[PATH_MAX];
+  if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
+    throw std::runtime_error("cannot read the current directory");
+  const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *watchKeyboard_,
+                                   *plainScreen_, *console_, commandLine.commandTail);
+  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
+}
+
+void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
+  console_->setAttachedConsole(attached_.get(),
+                               "the chat on node " + std::to_string(channel) + " has ended");
+  keyboard_->setAttachedConsole(attached_.get());
+  pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
+  AttachedConsole* attached = attached_.get();
+  waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
+      *stopKeyboard_, [attached] { return attached->everAttached(); },
+      [this] { pager_->page(callInfo()); },
+      std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
+  SysopWaitKeyboard* waiting = waitKeyboard_.get();
+  keyboard_->setDeadline([waiting] { return waiting->deadline(); });
+}
+
+void LinuxMachine::setUpTranscript(const MachineSettings& settings) {
+  if (settings.sysop.transcriptDirectory.empty())
+    return;
+  transcript_ = std::make_unique<ChatTranscript>(settings.sysop.transcriptDirectory,
+                                                 [this] { return callInfo(); });
+  ChatTranscript* transcript = transcript_.get();
+  lineWatch_ = std::make_unique<PaneLineWatch>(
+      [transcript](PaneSide side, const std::string& text) { transcript->addLine(side, text); });
+}
+
+// The sysop's terminal: stdin's when it is a terminal and no line is on stdio, else the
+// controlling terminal; none when the settings want no console, or when that terminal
+// is the caller's (a BBS's pty handed over on stdio), where a named "console tty" is
+// refused rather than let the caller type on the sysop's side.
+void LinuxMachine::takeSysopTerminal(const MachineSettings& settings) {
   if (!usesStdio(settings) && isatty(STDIN_FILENO)) {
     ownTerminal_.fd = openTerminal(ttyname(STDIN_FILENO));
     terminal_ = ownTerminal_.fd >= 0 ? ownTerminal_.fd : STDIN_FILENO;
@@ -88,26 +182,17 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     ownTerminal_.fd = openTerminal("/dev/tty");
     terminal_ = ownTerminal_.fd;
   }
-  serial_ = std::make_unique<LinuxSerial>(settings, openLine);
-  if (terminal_ >= 0)
-    guard_.emplace(terminal_);
-  const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
-  console_ =
-      std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
-  plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
-  keyboard_ = std::make_unique<LinuxKeyboard>(
-      terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
-  keyboard_->setWaitParty(waitParty_.get());
-  LinuxSerial* serial = serial_.get();
-  stopKeyboard_ =
-      std::make_unique<StopKeyboard>(*keyboard_, [serial] { return serial->callersGone(); });
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr)
-    throw std::runtime_error("cannot read the current directory");
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, cwd), clock_, *stopKeyboard_, *plainScreen_,
-                                   *console_, commandLine.commandTail);
-  pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
+  const bool callersTerminal = lineOnTerminal(settings, terminal_);
+  if (callersTerminal && settings.consoleNamed && settings.consoleOnTerminal) {
+    throw StartRefused("--console tty: the terminal is the caller's line, not the sysop's; "
+                       "use --console none (the default with a stdio line)");
+  }
+  if (callersTerminal || !wantsTerminalConsole(settings)) {
+    if (ownTerminal_.fd >= 0)
+      close(ownTerminal_.fd);
+    ownTerminal_.fd = -1;
+    terminal_ = -1;
+  }
 }
 
 LinuxMachine::~LinuxMachine() { finish(); }

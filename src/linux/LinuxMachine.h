@@ -6,14 +6,21 @@
 #include <optional>
 #include <string>
 
+#include "linux/AttachedConsole.h"
+#include "linux/CallInfo.h"
+#include "linux/ChatTranscript.h"
+#include "linux/KeyWatchKeyboard.h"
 #include "linux/LinuxClock.h"
 #include "linux/LinuxConsole.h"
 #include "linux/LinuxKeyboard.h"
 #include "linux/LinuxSerial.h"
 #include "linux/MachineSettings.h"
 #include "linux/MachineWaitParty.h"
+#include "linux/PaneLineWatch.h"
 #include "linux/PlainScreenSink.h"
 #include "linux/StopKeyboard.h"
+#include "linux/SysopPager.h"
+#include "linux/SysopWaitKeyboard.h"
 #include "linux/TerminalGuard.h"
 #include "pc/Dos.h"
 #include "pc/Pc.h"
@@ -23,31 +30,49 @@ namespace lnx {
 class LinuxMachine {
  public:
   // Opens the lines (a listening line waits for its caller here) and takes the terminal.
-  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine);
+  // The door runs in currentDirectory (empty: the process's own).
+  LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
+               const std::string& currentDirectory = "");
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;
   LinuxMachine& operator=(const LinuxMachine&) = delete;
 
   pc::Pc& pc() { return *pc_; }
+  // What the door knows of the call, for the status line, the transcript and the page.
+  void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
   // A line of text on the sysop's screen, outside the door.
   void tellSysop(const std::string& text);
   // Draws the last frame and gives the terminal back as it was.
   void finish();
 
  private:
+  void takeSysopTerminal(const MachineSettings& settings);
+
   // The terminal the door opened itself, closed last (after the guard has restored it),
   // also when the constructor fails part way.
   struct OwnedDescriptor {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
+  void setUpSysopAway(const MachineSettings& settings, int channel);
+  void setUpTranscript(const MachineSettings& settings);
+  CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
+
   int terminal_ = -1; // the sysop's terminal, or -1
   std::optional<TerminalGuard> guard_;
+  MachineSettings settings_;
+  CallInfoSource callInfo_;
+  std::unique_ptr<AttachedConsole> attached_; // the console on a socket, or null
+  std::unique_ptr<SysopPager> pager_;
+  std::unique_ptr<ChatTranscript> transcript_;
+  std::unique_ptr<PaneLineWatch> lineWatch_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
   std::unique_ptr<LinuxKeyboard> keyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
+  std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
+  std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<MachineWaitParty> waitParty_;
   std::unique_ptr<pc::Dos> dos_;

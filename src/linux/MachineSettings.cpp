@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "linux/LineSetting.h"
 #include "pc/ComPorts.h"
@@ -102,6 +103,20 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   settings.comPorts[static_cast<int>(port)] = setting;
 }
 
+void setConsole(const std::string& value, const std::string& origin, MachineSettings& settings) {
+  constexpr std::string_view kUnix = "unix:";
+  settings.consoleNamed = true;
+  if (value.rfind(kUnix, 0) == 0 && value.size() > kUnix.size()) {
+    settings.consoleOnTerminal = false;
+    settings.sysop.consoleSocket = value.substr(kUnix.size());
+    return;
+  }
+  if (value != "tty" && value != "none")
+    fail(origin, "console is tty, none or unix:PATH");
+  settings.consoleOnTerminal = value == "tty";
+  settings.sysop.consoleSocket.clear();
+}
+
 void applySetting(const std::string& key, const std::string& value, const std::string& origin,
                   MachineSettings& settings) {
   if (key == "drive") {
@@ -109,12 +124,14 @@ void applySetting(const std::string& key, const std::string& value, const std::s
   } else if (key == "com") {
     setComPort(value, origin, settings);
   } else if (key == "console") {
-    if (value != "tty" && value != "none")
-      fail(origin, "console is tty or none");
-    settings.consoleOnTerminal = value == "tty";
+    setConsole(value, origin, settings);
+  } else if (key == "dropfile") {
+    if (value.empty())
+      fail(origin, "dropfile needs a path");
+    settings.dropFile = value;
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
-  } else {
+  } else if (!applySysopSetting(key, value, origin, settings.sysop)) {
     fail(origin, "unknown setting \"" + key + "\"");
   }
 }
@@ -206,14 +223,31 @@ std::string usageText() {
          "      telnet-listen:HOST:PORT  tcp-listen:HOST:PORT  tcp-connect:HOST:PORT\n"
          "      fd:N  stdio  serial:DEVICE[@BPS]  pty\n"
          "      followed by settings: ,bps=N (line speed), ,cp437 (the default),\n"
-         "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it)\n"
+         "      ,utf8 (the caller's terminal speaks UTF-8), ,auto (telnet: ask it),\n"
+         "      ,telnet (the connection speaks telnet), ,rawkeys (the caller's bytes\n"
+         "      as they come; by default DEL, CR LF and key sequences are cleaned)\n"
          "  --drive X=DIR                the host directory that is the root of drive X:\n"
          "                               (default: C: is the current directory)\n"
-         "  --console tty|none           draw the sysop's screen on this terminal, or not\n"
+         "  --console tty|none|unix:PATH the sysop's keyboard and screen on this terminal,\n"
+         "                               none (the door ends when the caller hangs up), or\n"
+         "                               served on a Unix socket at PATH (%n: the channel)\n"
+         "                               for gm_dt10 attach PATH; default none with a stdio\n"
+         "                               line, else tty\n"
+         "  --sysop-wait MINUTES         end the chat when no sysop attached in time (default\n"
+         "                               5; 90s for seconds; 0: wait for ever)\n"
+         "  --page-command PROGRAM       run PROGRAM CHANNEL CALLER when no sysop is attached\n"
+         "  --transcript DIR             write a transcript of the chat in DIR\n"
+         "  --log FILE                   the door's own log (default gm_dt10.log)\n"
          "  --driver fossil|extended|none  the INT 14h driver loaded (default: extended\n"
          "                               when a port above 8 is set, else fossil)\n"
+         "  --dropfile PATH              run on the call a BBS's drop file describes:\n"
+         "                               DOOR32.SYS, DOOR.SYS or DORINFOn.DEF\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
-         "  --help                       show this text\n";
+         "  --help                       show this text\n\n"
+         "usage: gm_dt10 attach PATH\n"
+         "Attaches this terminal to the console a door serves on PATH: its screen, and the\n"
+         "keyboard (ESC ends the chat). Ctrl-] detaches and leaves the chat running; one\n"
+         "sysop is attached at a time, a second one is told the console is in use.\n";
 }
 
 } // namespace lnx

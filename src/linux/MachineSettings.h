@@ -9,12 +9,21 @@
 //                              a serial port: its line, and its UART's base and IRQ
 //                              (ports 1..4 default to the PC's standard base and IRQ;
 //                              ports above 8 are served by the extended INT 14h driver)
-//   console tty|none           draw the sysop's screen on the terminal, or not at all
+//   console tty|none|unix:PATH the sysop's keyboard and screen on the terminal, or none at
+//                              all (the door then ends when its caller hangs up); default
+//                              tty, but none with a stdio line, whose terminal is the
+//                              caller's; tty is refused on the caller's own terminal;
+//                              unix:PATH serves them on a Unix socket for `gm_dt10 attach`
+//                              (see SysopSettings.h)
 //   driver fossil|extended|none  the serial driver loaded on INT 14h: a FOSSIL driver for
 //                              ports 1..8, or the extended driver for ports above 8
 //                              (default: extended when a port above 8 is set, else fossil)
+//   dropfile PATH              run on the call a BBS's drop file describes (DOOR32.SYS,
+//                              DOOR.SYS or DORINFOn.DEF) instead of the host's own files
 //
-// Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console tty|none, --driver D,
+// The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) belong here
+// too. Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console C, --driver D,
+// --dropfile PATH,
 // --settings FILE, --help. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
@@ -24,6 +33,7 @@
 #include <vector>
 
 #include "linux/LineSetting.h"
+#include "linux/SysopSettings.h"
 #include "pc/Int14Driver.h"
 
 namespace lnx {
@@ -39,8 +49,11 @@ struct MachineSettings {
   std::map<char, std::string> drives;     // drive letter -> host directory
   std::map<int, ComPortSetting> comPorts; // port number -> setting
   bool consoleOnTerminal = true;
+  bool consoleNamed = false; // "console" given: a stdio line then keeps the one named
   // Empty: the extended driver when a port above 8 is set, else a FOSSIL driver.
   std::optional<pc::Int14Driver> driver;
+  std::string dropFile; // DOOR32.SYS, DOOR.SYS or DORINFOn.DEF describing the call
+  SysopSettings sysop;
 };
 
 struct CommandLine {

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "linux/CallerKeysLine.h"
 #include "linux/CharsetProbe.h"
 #include "linux/PtyLine.h"
+#include "linux/RawTerminalLine.h"
 #include "linux/SerialLine.h"
 #include "linux/StreamLine.h"
 #include "linux/TelnetLine.h"
@@ -51,29 +53,36 @@ std::unique_ptr<LinuxLine> openPty(const LineSetting& setting, const LineHooks& 
   return pty;
 }
 
+// A connection, with the telnet layer between it and the door when the setting says so.
+std::unique_ptr<LinuxLine> streamLine(const LineSetting& setting, int readFd, int writeFd,
+                                      ByteStream::Ownership ownership, uint32_t bps) {
+  if (setting.telnet) {
+    return std::make_unique<TelnetLine>(readFd, writeFd, ownership, bps);
+  }
+  return std::make_unique<StreamLine>(readFd, writeFd, ownership, bps);
+}
+
 std::unique_ptr<LinuxLine> openKind(const LineSetting& setting, const LineHooks& hooks) {
   uint32_t bps = setting.bitsPerSecond.value_or(kDefaultBitsPerSecond);
   constexpr auto kOwned = ByteStream::Ownership::Owned;
   switch (setting.kind) {
-  case LineKind::TelnetListen: {
-    int fd = answerCaller(setting, hooks);
-    return std::make_unique<TelnetLine>(fd, fd, kOwned, bps);
-  }
+  case LineKind::TelnetListen:
   case LineKind::TcpListen: {
     int fd = answerCaller(setting, hooks);
-    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+    return streamLine(setting, fd, fd, kOwned, bps);
   }
   case LineKind::TcpConnect: {
     int fd = connectTo(setting.host, setting.port, hooks.interruptFd);
-    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+    return streamLine(setting, fd, fd, kOwned, bps);
   }
   case LineKind::Descriptor: {
     int fd = inheritedDescriptor(setting.fd);
-    return std::make_unique<StreamLine>(fd, fd, kOwned, bps);
+    return std::make_unique<RawTerminalLine>(streamLine(setting, fd, fd, kOwned, bps), fd);
   }
   case LineKind::Stdio:
-    return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
-                                        ByteStream::Ownership::Borrowed, bps);
+    return std::make_unique<RawTerminalLine>(
+        streamLine(setting, STDIN_FILENO, STDOUT_FILENO, ByteStream::Ownership::Borrowed, bps),
+        STDIN_FILENO);
   case LineKind::Serial:
     return std::make_unique<SerialLine>(setting.device, setting.bitsPerSecond);
   case LineKind::Pty:
@@ -103,7 +112,10 @@ std::unique_ptr<LinuxLine> openLine(const LineSetting& setting, const LineHooks&
     }
   }
   if (charset == LineCharset::Utf8) {
-    return std::make_unique<Utf8Line>(std::move(line));
+    line = std::make_unique<Utf8Line>(std::move(line));
+  }
+  if (!setting.rawKeys) {
+    line = std::make_unique<CallerKeysLine>(std::move(line));
   }
   return line;
 }

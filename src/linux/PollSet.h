@@ -23,6 +23,9 @@ class PollSet {
   short revents(std::size_t index) const { return index < fds_.size() ? fds_[index].revents : 0; }
   bool empty() const { return fds_.empty(); }
   pollfd* data() { return fds_.data(); }
+  // The descriptors themselves, for a party that keeps its own indexes into them.
+  std::vector<pollfd>& descriptors() { return fds_; }
+  const std::vector<pollfd>& descriptors() const { return fds_; }
   std::size_t size() const { return fds_.size(); }
   void clearResults() {
     for (pollfd& fd : fds_)

@@ -44,6 +44,11 @@ bool isBlank(const ScreenCell& cell) {
 
 TerminalRenderer::TerminalRenderer(int fd) : fd_(fd) {}
 
+void TerminalRenderer::setStatusLine(std::string text) {
+  text.resize(ConsoleScreen::kColumns, ' ');
+  status_ = std::move(text);
+}
+
 std::optional<TerminalSize> TerminalRenderer::querySize(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
@@ -81,6 +86,7 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
     out = kResetAndClear;
     terminalRow_ = terminalColumn_ = 1;
     terminalAttribute_ = -1;
+    statusShown_ = false;
   }
   for (int row = 1; row <= visibleRows_; ++row) {
     for (int column = 1; column <= ConsoleScreen::kColumns; ++column) {
@@ -88,6 +94,10 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
     }
   }
   valid_ = true;
+  if (size && size->rows >= kStatusRow && !status_.empty() &&
+      (!statusShown_ || drawnStatus_ != status_)) {
+    drawStatusLine(out);
+  }
   placeCursor(out, std::min(screen.cursorRow(), visibleRows_), screen.cursorColumn());
   return out;
 }
@@ -127,6 +137,17 @@ void TerminalRenderer::drawCell(std::string& out, int row, int column, const Scr
   }
 }
 
+void TerminalRenderer::drawStatusLine(std::string& out) {
+  placeCursor(out, kStatusRow, 1);
+  appendRendition(out, kStatusAttribute);
+  terminalAttribute_ = kStatusAttribute;
+  for (char byte : status_)
+    appendUtf8(out, cp437Glyph(static_cast<uint8_t>(byte)));
+  terminalRow_ = terminalColumn_ = 0;
+  drawnStatus_ = status_;
+  statusShown_ = true;
+}
+
 void TerminalRenderer::placeCursor(std::string& out, int row, int column) {
   if (terminalRow_ != row || terminalColumn_ != column) {
     appendCursorPosition(out, row, column);
@@ -137,6 +158,10 @@ void TerminalRenderer::placeCursor(std::string& out, int row, int column) {
 
 std::string TerminalRenderer::finishing(const ConsoleScreen& screen) const {
   std::string out = kResetRendition;
+  if (valid_ && statusShown_) {
+    appendCursorPosition(out, kStatusRow, 1);
+    out += "\x1b[2K";
+  }
   if (valid_) {
     int lastRow = std::min(screen.cursorRow(), visibleRows_);
     for (int row = lastRow + 1; row <= visibleRows_; ++row) {

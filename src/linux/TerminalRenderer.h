@@ -1,6 +1,7 @@
 // Draws the console screen on the sysop's real terminal (UTF-8, ECMA-48): only
 // the cells that changed since the last frame, in one write per frame, at the
 // top left and without an alternate screen, so the picture stays when the door ends.
+// A terminal with a 26th row also shows the sysop's status line there.
 #pragma once
 #include <array>
 #include <optional>
@@ -21,7 +22,14 @@ class TerminalRenderer {
   static constexpr int kMinRows = 24; // the door's screen; row 25 shows when there is room
   static constexpr int kMinColumns = 80;
 
+  static constexpr int kStatusRow = ConsoleScreen::kRows + 1;
+  static constexpr uint8_t kStatusAttribute = 0x70; // black on light grey
+
   explicit TerminalRenderer(int fd);
+
+  // The status line (CP437 bytes, cut or padded to 80 columns), drawn on row 26 by the
+  // next frame when the terminal has that row.
+  void setStatusLine(std::string text);
 
   // Draws one frame; the size is asked of the terminal each time, so a resize is
   // seen at the next frame. Nothing is written when nothing changed.
@@ -40,6 +48,7 @@ class TerminalRenderer {
  private:
   std::string tooSmallFrame(TerminalSize size);
   void drawCell(std::string& out, int row, int column, const ScreenCell& cell);
+  void drawStatusLine(std::string& out);
   void placeCursor(std::string& out, int row, int column);
   void writeAll(const std::string& bytes);
 
@@ -53,6 +62,9 @@ class TerminalRenderer {
   int terminalRow_ = 0; // where the terminal's cursor is; 0 = not known
   int terminalColumn_ = 0;
   int terminalAttribute_ = -1; // the attribute in force; -1 = not known
+  std::string status_;
+  std::string drawnStatus_;
+  bool statusShown_ = false; // row 26 shows drawnStatus_
 };
 
 } // namespace lnx

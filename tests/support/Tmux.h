@@ -15,6 +15,12 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
 
+// GM_DT10.TMP after a short chat on the real clock: 0 minutes, or 1 when the chat crossed
+// the turn of a minute.
+inline bool isShortChatMinutes(const std::string& minutesFile) {
+  return minutesFile == " 0\r\n" || minutesFile == " 1\r\n";
+}
+
 // A bound, not a delay: generous, so a loaded 2-core CI machine fails only on a real fault.
 constexpr Millis kWaitBound = 20000ms;
 

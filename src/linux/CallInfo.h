@@ -1,0 +1,21 @@
+// What the sysop's side shows of the call (the status line, the transcript, the page),
+// read from the door by the entry point: the Linux side never looks into the door.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace lnx {
+
+struct CallInfo {
+  bool known = false; // start-up has read the node's and the caller's records
+  int channel = 0;
+  std::string callerName; // CP437, blanks trimmed
+  int minutesLeft = 0;
+  bool localMode = false;
+  bool online = false;
+  int portNumber = 0;
+};
+
+using CallInfoSource = std::function<CallInfo()>;
+
+} // namespace lnx

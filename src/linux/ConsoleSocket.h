@@ -1,0 +1,35 @@
+// The listening end of the attachable console: a Unix socket (SOCK_SEQPACKET) at the
+// path the sysop gave, mode 0600, in a directory that belongs to the door's user and
+// that no one else can write, so that only that user can reach the sysop's keyboard.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace lnx {
+
+class ConsoleSocket {
+ public:
+  // Creates the directory (mode 0700) when it is missing; a socket left behind by a door
+  // that died is replaced, one another door still serves is not. Throws
+  // std::runtime_error saying what is wrong.
+  explicit ConsoleSocket(std::string path);
+  // Closes the socket and removes its path, when the path still is this socket.
+  ~ConsoleSocket();
+  ConsoleSocket(const ConsoleSocket&) = delete;
+  ConsoleSocket& operator=(const ConsoleSocket&) = delete;
+
+  int descriptor() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// The socket path for a channel: "%n" stands for the channel number, "%%" for "%".
+std::string consoleSocketPath(const std::string& pattern, int channel);
+
+} // namespace lnx

@@ -1,0 +1,474 @@
+// End to end on Linux: a door with no terminal serves its console on a Unix socket, and
+// `gm_dt10 attach` in a tmux pane is the sysop; the caller is a real telnet client or a
+// raw TCP client on loopback. Screens are read back with capture-pane.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fixture/DemoBbs.h"
+#include "support/ChatPicture.h"
+#include "support/LinePeer.h"
+#include "support/Tmux.h"
+#include "support/VtScreen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::chatPicture;
+using e2e::paneRow;
+using e2e::Tmux;
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+const std::string kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+// A raw TCP caller on loopback: what it receives is kept, in order.
+class RawCaller {
+ public:
+  bool connectTo(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawCaller() { hangUp(); }
+  void hangUp() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+  void send(const std::string& bytes) { linetest::writeAll(fd_, bytes); }
+  bool receiveUntil(const std::string& text) {
+    while (received.find(text) == std::string::npos) {
+      const std::string more = linetest::readSome(fd_);
+      if (more.empty())
+        return false;
+      received += more;
+    }
+    return true;
+  }
+  // Reads until the door closes the connection.
+  bool receiveToEnd() {
+    for (int reads = 0; reads < 1000; ++reads) {
+      char buffer[4096];
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(e2e::kWaitBound.count())) <= 0)
+        return false;
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0)
+        return true;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    return false;
+  }
+  std::string received;
+
+ private:
+  int fd_ = -1;
+};
+
+// One BBS directory, one tmux server, one door with no terminal per test.
+class AttachEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::haveProgram("tmux") || !e2e::haveProgram("setsid"))
+      GTEST_SKIP() << "tmux or setsid is not installed";
+    std::string pattern = (fs::temp_directory_path() / "gm_dt10_attach_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    bbs = dir / "bbs";
+    fixture::writeDemoBbs(bbs, false);
+    fs::create_directory(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    static std::atomic<int> serial{0};
+    tmux.emplace("gm_attach_" + std::to_string(getpid()) + "_" + std::to_string(serial++),
+                 (dir / "tmux.conf").string());
+  }
+
+  void TearDown() override {
+    const pid_t pid = doorPid();
+    if (tmux && tmux->format("door", "#{pane_dead}") == "0" && pid > 0 && e2e::processExists(pid) &&
+        e2e::commandName(pid) == "gm_dt10")
+      kill(pid, SIGKILL);
+    tmux.reset();
+    if (!dir.empty()) {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  }
+
+  fs::path socketPath() const { return dir / "run" / "node1.sock"; }
+
+  // The door in its own session with no terminal at all: stdin and stdout /dev/null.
+  void startDoor(const std::string& arguments) {
+    std::ofstream script(dir / "door.sh");
+    script << "cd '" << bbs.string() << "' || exit 99\n"
+           << "setsid -w sh -c 'echo $$ > ../door.pid; exec \"$0\" \"$@\"' '" << GM_DT10_BINARY
+           << "' --console 'unix:" << (dir / "run" / "node%n.sock").string() << "' " << arguments
+           << " < /dev/null > /dev/null 2> ../door.err\n"
+           << "echo $? > ../door.status\n";
+    script.close();
+    ASSERT_TRUE(tmux->start("door", kColumns, kRows, "sh '" + (dir / "door.sh").string() + "'"));
+    ASSERT_TRUE(e2e::waitUntil([&] { return doorPid() > 0; }));
+  }
+
+  // `gm_dt10 attach` in session `name`, between two readings of its terminal's settings.
+  void attach(const std::string& name, int rows = kRows) {
+    const std::string prefix = (dir / name).string();
+    std::ofstream script(prefix + ".sh");
+    script << "stty -g > '" << prefix << ".before'\n"
+           << "'" << GM_DT10_BINARY << "' attach '" << socketPath().string() << "' 2> '" << prefix
+           << ".err'\n"
+           << "echo $? > '" << prefix << ".status'\n"
+           << "stty -g > '" << prefix << ".after'\n";
+    script.close();
+    ASSERT_TRUE(tmux->start(name, kColumns, rows, "sh '" + prefix + ".sh'"));
+  }
+
+  std::optional<int> attachStatus(const std::string& name) {
+    if (!tmux->waitForExit(name))
+      return std::nullopt;
+    const std::string status = readFile(dir / (name + ".status"));
+    return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
+  }
+
+  void expectAttachTerminalKept(const std::string& name) {
+    // The client's script reads the settings again only after the client has ended.
+    ASSERT_TRUE(tmux->waitForExit(name)) << name;
+    const std::string before = trimmed(readFile(dir / (name + ".before")));
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(trimmed(readFile(dir / (name + ".after"))), before) << name;
+  }
+
+  // The chat's minutes: 0, or 1 when the chat crossed the turn of a minute.
+  void expectMinutesWritten() {
+    const std::string minutes = readFile(bbs / "GM_DT10.TMP");
+    EXPECT_TRUE(minutes == " 0\r\n" || minutes == " 1\r\n") << minutes;
+  }
+
+  pid_t doorPid() { return static_cast<pid_t>(std::atoi(readFile(dir / "door.pid").c_str())); }
+
+  uint16_t listeningPort() {
+    std::smatch found;
+    const std::regex waits("waits for a caller on port ([0-9]+)");
+    std::string errors;
+    e2e::waitUntil([&] {
+      errors = readFile(dir / "door.err");
+      return std::regex_search(errors, found, waits);
+    });
+    return found.empty() ? 0 : static_cast<uint16_t>(std::stoi(found[1]));
+  }
+
+  std::optional<int> doorStatus() {
+    if (!tmux->waitForExit("door"))
+      return std::nullopt;
+    const std::string status = readFile(dir / "door.status");
+    return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
+  }
+
+  bool waitForPicture(const std::string& session, const std::vector<std::string>& picture) {
+    return e2e::waitUntil([&] {
+      std::vector<std::string> rows = tmux->rows(session);
+      rows.resize(picture.size());
+      return rows == picture;
+    });
+  }
+
+  std::string shown(const std::string& session) { return tmux->screen(session); }
+
+  // A raw caller on the door's line, past the chat screen.
+  void callIn(RawCaller& caller) {
+    ASSERT_TRUE(caller.connectTo(listeningPort()));
+    ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
+  }
+
+  fs::path dir;
+  fs::path bbs;
+  std::optional<Tmux> tmux;
+};
+
+TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
+  if (!e2e::haveProgram("telnet") || !e2e::haveProgram("luit"))
+    GTEST_SKIP() << "telnet or luit is not installed";
+  startDoor("--com 1=telnet-listen:127.0.0.1:0 1");
+  const uint16_t port = listeningPort();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(tmux->start("caller", kColumns, kRows,
+                          "luit -encoding CP437 telnet -8 127.0.0.1 " + std::to_string(port)));
+  // The caller is answered with the chat screen before any sysop has attached.
+  ASSERT_TRUE(waitForPicture("caller", chatPicture("", ""))) << shown("caller");
+  EXPECT_TRUE(e2e::waitUntil([&] {
+    return readFile(dir / "door.err")
+               .find("caller Carol Caller waiting, attach with gm_dt10 "
+                     "attach " +
+                     socketPath().string()) != std::string::npos;
+  })) << readFile(dir / "door.err");
+
+  attach("sysop");
+  ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  tmux->type("sysop", "hello from quinn");
+  tmux->type("caller", "hi from carol");
+  std::vector<std::string> picture = chatPicture("hello from quinn", "hi from carol");
+  EXPECT_TRUE(waitForPicture("sysop", picture)) << shown("sysop");
+  EXPECT_TRUE(waitForPicture("caller", picture)) << shown("caller");
+
+  // Detached, the chat goes on; attached again, the whole screen is drawn at once.
+  tmux->press("sysop", "C-]");
+  EXPECT_EQ(attachStatus("sysop"), 0);
+  EXPECT_NE(readFile(dir / "sysop.err").find("detached"), std::string::npos);
+  expectAttachTerminalKept("sysop");
+  tmux->type("caller", " more");
+  picture = chatPicture("hello from quinn", "hi from carol more");
+  EXPECT_TRUE(waitForPicture("caller", picture)) << shown("caller");
+  attach("again");
+  EXPECT_TRUE(waitForPicture("again", picture)) << shown("again");
+
+  tmux->press("again", "Escape");
+  EXPECT_EQ(doorStatus(), 0);
+  EXPECT_EQ(attachStatus("again"), 0);
+  EXPECT_NE(shown("again").find(kClosingLine), std::string::npos) << shown("again");
+  EXPECT_NE(readFile(dir / "again.err").find("the chat on node 1 has ended"), std::string::npos);
+  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
+  EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
+  expectMinutesWritten();
+  expectAttachTerminalKept("again");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath()))) << "the socket is removed";
+}
+
+TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
+  const uint16_t port = listeningPort();
+  // The console is served before the caller is answered: a sysop may attach first, and
+  // is not paged then.
+  struct stat info {};
+  ASSERT_EQ(lstat(socketPath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  attach("sysop");
+  // The client connects before it takes its terminal into raw mode.
+  ASSERT_TRUE(e2e::waitUntil([&] {
+    const std::string before = trimmed(readFile(dir / "sysop.before"));
+    const std::string now =
+        trimmed(e2e::runProgram({"stty", "-g", "-F", tmux->format("sysop", "#{pane_tty}")}).output);
+    return !before.empty() && !now.empty() && now != before;
+  }));
+  RawCaller caller;
+  ASSERT_TRUE(caller.connectTo(port));
+  ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
+  ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  EXPECT_EQ(readFile(dir / "door.err").find("waiting, attach with"), std::string::npos)
+      << readFile(dir / "door.err");
+  attach("second");
+  EXPECT_EQ(attachStatus("second"), 1);
+  EXPECT_NE(readFile(dir / "second.err").find("the console of node 1 is in use"), std::string::npos)
+      << readFile(dir / "second.err");
+  expectAttachTerminalKept("second");
+  // The first sysop still types.
+  tmux->type("sysop", "still here");
+  EXPECT_TRUE(waitForPicture("sysop", chatPicture("still here", ""))) << shown("sysop");
+  EXPECT_TRUE(caller.receiveUntil("e"));
+
+  // A client stopped by a signal gives its terminal back; the chat goes on.
+  const std::vector<pid_t> client = e2e::descendantsNamed(tmux->panePid("sysop"), "gm_dt10");
+  ASSERT_EQ(client.size(), 1u);
+  ASSERT_EQ(kill(client[0], SIGTERM), 0);
+  EXPECT_EQ(attachStatus("sysop"), 0);
+  expectAttachTerminalKept("sysop");
+  attach("back");
+  EXPECT_TRUE(waitForPicture("back", chatPicture("still here", ""))) << shown("back");
+  tmux->press("back", "Escape");
+  EXPECT_EQ(doorStatus(), 0);
+  EXPECT_EQ(attachStatus("back"), 0);
+}
+
+TEST_F(AttachEndToEnd, NobodyAttachesSoTheCallerIsToldAndTheChatEnds) {
+  const fs::path page = dir / "page.sh";
+  std::ofstream(page) << "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" > '"
+                      << (dir / "paged").string() << "'\n";
+  fs::permissions(page, fs::perms::owner_all);
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 --sysop-wait 1s --page-command '" + page.string() +
+            "' 1");
+  RawCaller caller;
+  callIn(caller);
+  EXPECT_TRUE(caller.receiveToEnd());
+  EXPECT_EQ(doorStatus(), 0);
+  // The caller reads it in the sysop's pane, before the closing line.
+  const std::size_t closing = caller.received.find(kClosingLine);
+  ASSERT_NE(closing, std::string::npos) << caller.received;
+  scenario::VtScreen screen;
+  screen.feed(caller.received.substr(0, closing));
+  EXPECT_EQ(screen.text(2, 1, 39) + " " + screen.text(3, 1, 39),
+            "Sorry, the sysop is not at the keyboard. Please call again later.");
+  EXPECT_NE(caller.received.find(kClosingLine), std::string::npos);
+  expectMinutesWritten();
+  const std::string pageLine =
+      "node 1: caller Carol Caller waiting, attach with gm_dt10 attach " + socketPath().string();
+  EXPECT_NE(readFile(dir / "door.err").find(pageLine), std::string::npos);
+  EXPECT_NE(readFile(bbs / "gm_dt10.log").find(pageLine), std::string::npos);
+  EXPECT_TRUE(e2e::waitUntil([&] { return readFile(dir / "paged") == "1|Carol Caller\n"; }))
+      << readFile(dir / "paged");
+}
+
+TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
+  RawCaller caller;
+  callIn(caller);
+  attach("short", 25);
+  ASSERT_TRUE(waitForPicture("short", chatPicture("", ""))) << shown("short");
+  EXPECT_EQ(shown("short").find("min left"), std::string::npos) << shown("short");
+  tmux->press("short", "C-]");
+  EXPECT_EQ(attachStatus("short"), 0);
+
+  attach("tall", 26);
+  const std::string status = " node 1 │ Carol Caller │ 55 min left │ tcp";
+  ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
+  EXPECT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
+  EXPECT_EQ(caller.received.find("min left"), std::string::npos);
+  // A window made smaller loses the status line, made taller again shows it again.
+  tmux->resize("tall", kColumns, 25);
+  EXPECT_TRUE(waitForPicture("tall", chatPicture("", ""))) << shown("tall");
+  EXPECT_TRUE(e2e::waitUntil([&] { return shown("tall").find("min left") == std::string::npos; }))
+      << shown("tall");
+  tmux->resize("tall", kColumns, 26);
+  ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
+  // Hung up: the door sees it at its next write, the sysop's key (whose echo the lost
+  // carrier silences). The attached sysop ends the chat; had none been attached, the
+  // door would have ended it, as a door with no terminal does.
+  caller.hangUp();
+  tmux->type("tall", "x");
+  EXPECT_TRUE(tmux->waitForRow("tall", 26, status + " │ carrier lost")) << shown("tall");
+  EXPECT_TRUE(waitForPicture("tall", chatPicture("", ""))) << shown("tall");
+  tmux->press("tall", "C-]");
+  EXPECT_EQ(attachStatus("tall"), 0);
+  EXPECT_EQ(doorStatus(), 0) << "no sysop attached and no caller left";
+  expectMinutesWritten();
+}
+
+TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheDoorsOwnTerminal) {
+  std::ofstream script(dir / "tty.sh");
+  script << "cd '" << bbs.string() << "' || exit 99\n"
+         << "sh -c 'echo $$ > ../door.pid; exec \"$0\" 0' '" << GM_DT10_BINARY << "'\n";
+  script.close();
+  ASSERT_TRUE(tmux->start("door", kColumns, 26, "sh '" + (dir / "tty.sh").string() + "'"));
+  const std::regex status(" node 0 │ Quinn Sysop │ -?[0-9]+ min left │ local");
+  EXPECT_TRUE(e2e::waitUntil([&] {
+    const std::vector<std::string> rows = tmux->rows("door");
+    return rows.size() >= 26 && std::regex_match(rows[25], status);
+  })) << shown("door");
+  tmux->resize("door", kColumns, kRows);
+  EXPECT_TRUE(e2e::waitUntil([&] { return shown("door").find("min left") == std::string::npos; }))
+      << shown("door");
+  EXPECT_TRUE(waitForPicture("door", chatPicture("", "", "Quinn Sysop"))) << shown("door");
+  tmux->press("door", "Escape");
+  EXPECT_TRUE(tmux->waitForExit("door"));
+}
+
+TEST_F(AttachEndToEnd, CallerEscapeSequencesNeverReachTheAttachedSysopsTerminal) {
+  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'"));
+  ASSERT_TRUE(
+      e2e::waitUntil([&] { return tmux->format("probe", "#{pane_title}") == "probe-title"; }));
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
+  RawCaller caller;
+  callIn(caller);
+  attach("sysop");
+  ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  const std::string title = tmux->format("sysop", "#{pane_title}");
+
+  // A title change (OSC), a request for the terminal's settings (DCS DECRQSS), a cursor
+  // position report request, a device attributes request and an ANSI.SYS key remapping.
+  caller.send("\x1b]2;owned\x07\x1bP$qm\x1b\\\x1b[6n\x1b[c\x1b[0;68;\"dir\";13pzz");
+  ASSERT_TRUE(tmux->waitForText("sysop", "zz")) << shown("sysop");
+  // Had the sysop's terminal answered, its answer would be keys before this one.
+  tmux->type("sysop", "q");
+  ASSERT_TRUE(e2e::waitUntil([&] {
+    const std::vector<std::string> rows = tmux->rows("sysop");
+    return rows.size() >= 2 && rows[1].rfind(paneRow("q", ""), 0) == 0;
+  })) << shown("sysop");
+  EXPECT_EQ(tmux->format("sysop", "#{pane_title}"), title);
+  EXPECT_TRUE(caller.receiveUntil("q"));
+  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[[0-9]+;[0-9]+R")));
+  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1bP[01]\\$r")));
+  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[\\?[0-9;]*c")));
+  tmux->press("sysop", "Escape");
+  EXPECT_EQ(doorStatus(), 0);
+  expectAttachTerminalKept("sysop");
+}
+
+// The transcript's time stamps, made comparable.
+std::string withoutTimes(const std::string& text) {
+  const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2} ");
+  const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(std::regex_replace(text, date, "DATE "), time, "TIME");
+}
+
+TEST_F(AttachEndToEnd, TranscriptKeepsEveryFinishedLineThroughASigterm) {
+  fs::create_directory(dir / "chats");
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 --transcript '" + (dir / "chats").string() + "' 1");
+  RawCaller caller;
+  callIn(caller);
+  attach("sysop");
+  ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+
+  // Each line is waited for on the sysop's screen, so the order is known.
+  tmux->type("sysop", "hello carol");
+  tmux->press("sysop", "Enter");
+  ASSERT_TRUE(tmux->waitForRow("sysop", 2, paneRow("hello carol", ""))) << shown("sysop");
+  caller.send("hi sysop, caf\x82 time\r");
+  ASSERT_TRUE(tmux->waitForRow("sysop", 2, paneRow("hello carol", "hi sysop, café time")))
+      << shown("sysop");
+  tmux->type("sysop", "the quick brown fox jumps over the lazy dog");
+  ASSERT_TRUE(tmux->waitForRow("sysop", 4, paneRow("lazy dog", ""))) << shown("sysop");
+  caller.send("typing");
+  ASSERT_TRUE(tmux->waitForRow("sysop", 3, paneRow("the quick brown fox jumps over the", "typing")))
+      << shown("sysop");
+
+  ASSERT_EQ(kill(doorPid(), SIGTERM), 0);
+  EXPECT_EQ(doorStatus(), 0);
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir / "chats"))
+    files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                               std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"
+                                          "_node1\\.txt")))
+      << files[0];
+  struct stat info {};
+  ASSERT_EQ(stat(files[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // The lines still being typed when the signal came are kept too: the door ends the
+  // chat through its ESC.
+  EXPECT_EQ(withoutTimes(readFile(files[0])), "chat on node 1 with Carol Caller, DATE TIME\n"
+                                              "TIME sysop: hello carol\n"
+                                              "TIME Carol Caller: hi sysop, café time\n"
+                                              "TIME sysop: the quick brown fox jumps over the\n"
+                                              "TIME sysop: lazy dog\n"
+                                              "TIME Carol Caller: typing\n");
+}
+
+} // namespace
