@@ -7,10 +7,10 @@ namespace pc {
 // time per byte. A byte after a quiet spell is taken at once, so pacing adds no latency
 // to typing; within a burst the schedule is kept, so slow polling does not lower the rate:
 // a device that looks late takes what the line brought meanwhile, up to
-// kCatchUpCharacters of it, as a 16550's receive FIFO holds 16.
+// kCatchUpCharacters of it (2.8 ms at 115200 bps), as a FIFO in front of the UART would.
 class ReceivePacer {
  public:
-  static constexpr uint64_t kCatchUpCharacters = 16;
+  static constexpr uint64_t kCatchUpCharacters = 32;
 
   // 0 characters per second: no pacing.
   void setCharactersPerSecond(uint32_t charactersPerSecond);
