@@ -17,14 +17,34 @@
 #include "linux/ComLines.h"
 #include "linux/DropFile.h"
 #include "linux/DropFileCaller.h"
+#include "linux/ErrorFileName.h"
 #include "linux/LineWaitInterrupted.h"
 #include "linux/LinuxMachine.h"
 #include "linux/MachineSettings.h"
 #include "linux/Signals.h"
 #include "linux/StartRefused.h"
+#include "linux/SysopAdvice.h"
 #include "pc/ProgramEnd.h"
 
 namespace {
+
+// What the sysop can change, for an end the door reports only by number or not at all.
+std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
+  switch (outcome.end) {
+  case door::RunEnd::Trap:
+    return outcome.failure->trap == door::Trap::Config
+               ? lnx::configAdvice(outcome.failure->detail)
+               : lnx::failureAdvice(outcome.failure->number, outcome.failure->detail,
+                                    outcome.portNumber);
+  case door::RunEnd::NoUserRecord:
+    return lnx::noUserRecordAdvice(dos, outcome.dataDir, outcome.controlDir, outcome.channel,
+                                   outcome.userRecordNumber);
+  case door::RunEnd::NoFossil:
+    return lnx::noFossilAdvice(outcome.portNumber);
+  default:
+    return {};
+  }
+}
 
 std::string trimmedName(const std::string& field) {
   const auto first = field.find_first_not_of(std::string(" \0", 2));
@@ -56,9 +76,18 @@ int runOn(lnx::LinuxMachine& machine) {
   } catch (const pc::ProgramEnd& end) {
     status = end.status;
   }
+  if (const std::string advice = adviceFor(door::outcomeOf(door), machine.pc().dos);
+      !advice.empty()) {
+    machine.tellSysop(advice);
+  }
+  try {
+    lnx::linkErrorFileName(machine.pc().dos.hostPath("GM_DT10.err"));
+  } catch (const std::exception&) {
+    // No error file to name: the door's directory is gone.
+  }
   if (const int signal = lnx::pendingSignal(); signal != 0) {
-    machine.tellSysop("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
-                      ": the call was hung up and the chat ended.");
+    machine.noteBelowScreen("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
+                            ": the call was hung up and the chat ended.");
   }
   machine.finish();
   return status;

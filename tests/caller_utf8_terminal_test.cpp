@@ -147,7 +147,8 @@ TEST_P(CallerOnUtf8Terminal, SeesCp437GlyphsAndTypesOneColumnPerCharacter) {
   std::filesystem::remove_all(bbs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CallerOnUtf8Terminal, ::testing::Values("utf8", "auto"));
+INSTANTIATE_TEST_SUITE_P(Lines, CallerOnUtf8Terminal, ::testing::Values("utf8", "auto"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A client that answers nothing: socat taking what the door sends into a file. (How long
 // the question waits is the charset probe's own test; here, that the door falls back.)

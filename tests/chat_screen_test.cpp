@@ -5,6 +5,8 @@
 
 #include "chat/BannerAddress.h"
 #include "chat/ChatScreen.h"
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
 #include "sim/SimMachine.h"
 #include "support/ChatScenario.h"
 #include "term/OutputPath.h"
@@ -81,6 +83,11 @@ struct NameCase {
 
 class ChatScreenPicture : public ::testing::TestWithParam<NameCase> {};
 
+std::string nameCaseName(const ::testing::TestParamInfo<NameCase>& info) {
+  static const char* const kNames[] = {"ShortNames", "LongestSysopName", "FortyByteCallerName"};
+  return kNames[info.index];
+}
+
 std::string dividerRow(const std::string& left = "") {
   // The left pane's text is ASCII in these pictures, so bytes are columns.
   return left + std::string(39 - left.size(), ' ') + "│";
@@ -126,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         // characters 21 to 30.
         NameCase{"  Jane  ", kFortyByteName,
                  "└───> ·∙■ Jane ■∙·                     │└───>  ABCDEFGHIJKLMNOPQRST ~=CLR SCNefg",
-                 dividerRow("hijklmn")}));
+                 dividerRow("hijklmn")}),
+    nameCaseName);
 
 } // namespace
 
@@ -149,4 +157,39 @@ TEST(ChatScreenOnACall, BothSidesSeeTheSamePicture) {
     EXPECT_EQ(caller.foregrounds(row), local.foregrounds(row)) << row;
     EXPECT_EQ(caller.backgrounds(row), local.backgrounds(row)) << row;
   }
+}
+
+// The sysop's ESC ends the chat; the closing line follows it on a new line. The caller's
+// VT terminal shows that line whole (an ESC right before it would join its "D" into
+// ESC D), while the local console still gets the ESC echoed before it.
+TEST(ChatScreenOnACall, TheClosingLineReachesTheCallerWhole) {
+  constexpr std::string_view kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
+  scenario::ChatScenario chat({.commandTail = "1"});
+  chat.type("bye");
+  EXPECT_EQ(chat.run(), 0);
+  scenario::VtScreen caller;
+  caller.feed(chat.caller().sent());
+  EXPECT_EQ(caller.text(3), kClosingLine);
+  EXPECT_NE(chat.sim.machine.console.bytes().find("\x1b\r\n" + std::string(kClosingLine)),
+            std::string::npos);
+}
+
+// A channel whose node record shows a local logon (speed 0) still has its line opened,
+// and nothing at all reaches that line: not the screen, not its colors, not the echo of
+// either side, not the closing line.
+TEST(ChatScreenOnACall, LocalLogonOnAnOpenLineSendsItNothing) {
+  scenario::ChatScenario chat({.commandTail = "1"});
+  fixture::writeBbs(fixture::parseDescription("sysop The Sysop\n"
+                                              "channel 1 port=1\n"
+                                              "node 0 speed=0 user=1\n"
+                                              "node 1 speed=0 user=1\n"
+                                              "user 1 name=\"A Caller\" graphics=1\n"),
+                    chat.sim.machine.drive.path());
+  chat.callerTypes("yo");
+  chat.type("hi");
+  EXPECT_EQ(chat.run(), 0);
+  EXPECT_TRUE(chat.caller().dtr()) << "the line was opened";
+  EXPECT_EQ(chat.caller().sent(), "");
+  EXPECT_EQ(chat.localScreen().text(2, 1, 39), "hi");
+  EXPECT_EQ(chat.localScreen().text(2, 41), "yo");
 }

@@ -4,6 +4,7 @@
 
 #include "pc/DosError.h"
 #include "sim/SimMachine.h"
+#include "support/OnlineCall.h"
 #include "term/ColorCodes.h"
 #include "term/ColorTable.h"
 #include "term/DecimalDigits.h"
@@ -38,16 +39,29 @@ struct ColorCodesTest : ::testing::Test {
   door::Door door{machine.pc};
 };
 
-TEST(ColorTable, HoldsThirtyFiveRowsInCodeOrder) {
-  const door::ColorTable& table = door::colorTable();
-  ASSERT_EQ(table.size(), 35u);
-  const door::ColorTableRow& one = door::colorTableRow(1);
-  EXPECT_EQ((std::array{one.bright, one.foreground, one.background}),
-            (std::array<int16_t, 3>{1, 6, 0}));
-  const door::ColorTableRow& n = door::colorTableRow(23); // "N"
-  EXPECT_EQ((std::array{n.bright, n.foreground, n.background}), (std::array<int16_t, 3>{0, 0, 6}));
-  const door::ColorTableRow& z = door::colorTableRow(35);
-  EXPECT_EQ((std::array{z.bright, z.foreground, z.background}), (std::array<int16_t, 3>{1, 7, 6}));
+// The 35 rows as the door's description gives them, code by code: bright, foreground,
+// background.
+TEST(ColorTable, HoldsTheThirtyFiveRowsInCodeOrder) {
+  const struct {
+    char code;
+    int16_t bright, foreground, background;
+  } kRows[] = {
+      {'1', 1, 6, 0}, {'2', 1, 3, 0}, {'3', 0, 5, 0}, {'4', 1, 7, 4}, {'5', 1, 2, 0},
+      {'6', 1, 1, 0}, {'7', 1, 4, 0}, {'8', 0, 3, 0}, {'9', 0, 6, 0}, {'A', 0, 2, 0},
+      {'B', 1, 5, 0}, {'C', 1, 7, 1}, {'D', 1, 3, 1}, {'E', 1, 6, 1}, {'F', 0, 7, 1},
+      {'G', 1, 4, 2}, {'H', 1, 1, 3}, {'I', 1, 4, 3}, {'J', 1, 3, 4}, {'K', 1, 6, 4},
+      {'L', 0, 7, 4}, {'M', 1, 7, 5}, {'N', 0, 0, 6}, {'O', 0, 0, 7}, {'P', 0, 1, 7},
+      {'Q', 0, 4, 7}, {'R', 1, 7, 7}, {'S', 1, 1, 7}, {'T', 1, 4, 7}, {'U', 1, 7, 0},
+      {'V', 0, 0, 1}, {'W', 0, 0, 4}, {'X', 0, 0, 5}, {'Y', 1, 7, 2}, {'Z', 1, 7, 6},
+  };
+  ASSERT_EQ(door::colorTable().size(), std::size(kRows));
+  for (const auto& expected : kRows) {
+    SCOPED_TRACE(expected.code);
+    const door::ColorTableRow& row =
+        door::colorTableRow(door::colorIndexOf(static_cast<uint8_t>(expected.code)));
+    EXPECT_EQ((std::array{row.bright, row.foreground, row.background}),
+              (std::array{expected.bright, expected.foreground, expected.background}));
+  }
 }
 
 TEST_F(ColorCodesTest, SequencesAppliedOneAfterAnotherFromAReset) {
@@ -118,6 +132,21 @@ TEST_F(ColorCodesTest, GraphicsModeThreeShowsNoCodeLocallyAndKeepsTheState) {
                         "0!");
   EXPECT_EQ(machine.console.bytes(), "Hi!");
   expectState(0, 0, 0);
+}
+
+// In graphics mode 3 the caller gets the raw code for indexes 0 to 70 only; the local
+// console gets nothing.
+TEST(ColorCodesOnACall, GraphicsModeThreeSendsRawCodesUpToSeventy) {
+  support::OnlineCall call;
+  call.door.state.graphicsMode = 3;
+  for (const int16_t index : {0, 10, 69, 70, 71, 200}) {
+    SCOPED_TRACE(index);
+    call.caller.takeSent();
+    door::changeColor(call.door, index);
+    const std::string raw{'\x03', static_cast<char>(index)};
+    EXPECT_EQ(call.caller.takeSent(), index <= 70 ? raw : std::string());
+  }
+  EXPECT_EQ(call.line.machine.console.bytes(), "");
 }
 
 TEST_F(ColorCodesTest, ResetGoesOutEveryTimeThroughTheOutputPath) {

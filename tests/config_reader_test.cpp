@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chat/ReadChatConfig.h"
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
+#include "fixture/ChatConfigExample.h"
+#include "fixture/HostFiles.h"
 #include "pc/DosError.h"
 #include "support/SimDoor.h"
 
@@ -76,6 +81,35 @@ TEST(ChatConfigReader, MissingFileIsFileNotFound) {
   } catch (const pc::DosError& failure) {
     EXPECT_EQ(failure.number(), 53);
   }
+}
+
+// The example the sysop's documentation shows is the file `bbs_fixture write` makes for
+// "chatconfig example", and the door reads the twelve items it explains.
+TEST(ChatConfigReader, TheDocumentedExampleIsWrittenAndRead) {
+  std::ifstream doc(std::string(GM_SOURCE_DIR) + "/docs/GM_DT10.cfg.md");
+  ASSERT_TRUE(doc) << "docs/GM_DT10.cfg.md";
+  std::string line;
+  while (std::getline(doc, line) && line != "## An example") {
+  }
+  std::string shown;
+  bool inBlock = false;
+  while (std::getline(doc, line)) {
+    const bool indented = line.rfind("    ", 0) == 0;
+    if (inBlock && !indented)
+      break;
+    inBlock = inBlock || indented;
+    if (indented)
+      shown += line.substr(4) + "\r\n";
+  }
+  EXPECT_EQ(shown, fixture::exampleChatConfig());
+
+  support::SimDoor sim;
+  fixture::writeBbs(fixture::parseDescription("chatconfig example\n"), sim.machine.drive.path());
+  EXPECT_EQ(fixture::readFileBytes(std::string(sim.machine.drive.path()) + "/GM_DT10.cfg"),
+            fixture::exampleChatConfig());
+  door::readChatConfig(sim.door);
+  EXPECT_EQ(itemsOf(sim.door.chatConfig),
+            (Items{"9", "7", "U", "1", "5", "Y", "1", "9", "U", "5", "A", "U"}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "linux/Signals.h"
@@ -51,6 +52,17 @@ TEST_F(TerminalGuardTest, RawWhileHeldAndRestoredExactly) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
   }
   EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+  // Given back, the terminal gets exactly the colors reset and the cursor shown.
+  std::string written;
+  pollfd readable{master_, POLLIN, 0};
+  while (poll(&readable, 1, 0) == 1) {
+    char buffer[64];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    written.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(written, "\x1b[0m\x1b[?25h");
 }
 
 TEST_F(TerminalGuardTest, EndingSignalRestoresRecordsAndWakes) {

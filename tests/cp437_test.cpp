@@ -75,6 +75,8 @@ TEST(Utf8, MalformedInputGivesReplacementCharacters) {
       {"\x80z", U"\uFFFDz"},           // stray continuation
       {"\xC3z", U"\uFFFDz"},           // cut by an ASCII byte, which still counts
       {"\xC0\x80", U"\uFFFD"},         // overlong NUL
+      {"\xE0\x83\xA9", U"\uFFFD"},     // overlong "é", three bytes
+      {"\xF0\x80\x83\xA9", U"\uFFFD"}, // overlong "é", four bytes
       {"\xED\xA0\x80", U"\uFFFD"},     // surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD"}, // above U+10FFFF
       {"\xFF", U"\uFFFD"},             // never a lead byte

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -240,9 +241,7 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
 
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);
-  // The sysop's ESC is echoed raw before the closing line: a VT terminal takes it with
-  // the line's first letter as ESC D (index), a DOS console shows the letter.
-  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
+  EXPECT_TRUE(tmux->waitForText("caller", kClosingLine)) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
   EXPECT_NE(shown("door").find(kClosingLine), std::string::npos) << shown("door");
   EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
@@ -320,6 +319,16 @@ TEST_P(EndToEndEnding, TerminalSettingsComeBack) {
   }
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_TRUE(tmux->waitForText("door", ending.told)) << shown("door");
+  if (ending.signal != 0) {
+    // The notice is a line of its own below the chat screen, not text in a pane.
+    const std::vector<std::string> rows = tmux->rows("door");
+    const auto notice = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.rfind(ending.told, 0) == 0;
+    });
+    const auto banner = std::find(rows.begin(), rows.end(), kBannerLine);
+    ASSERT_NE(notice, rows.end()) << shown("door");
+    EXPECT_GT(notice, banner) << shown("door");
+  }
   EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
@@ -406,6 +415,21 @@ TEST_F(EndToEnd, MinusOneEndsSilentlyAndLeavesTheTerminal) {
   for (const std::string& row : tmux->rows("door"))
     EXPECT_EQ(row, "");
   EXPECT_EQ(tmux->format("door", "#{cursor_x},#{cursor_y}"), "0,0");
+  expectTerminalSettingsKept();
+}
+
+// A trap's notice on the sysop's screen is followed by the line that says what to fix,
+// which standard error (a file here) gets too.
+TEST_F(EndToEnd, TrapNoticeIsFollowedByWhatToFix) {
+  startDoor("1"); // channel 1 is on COM1, which has no line
+  const std::string advice = "gm_dt10: error 68: no UART or line at COM1";
+  EXPECT_TRUE(tmux->waitForText("door", advice)) << shown("door");
+  EXPECT_EQ(exitStatus(), 0);
+  const std::vector<std::string> rows = tmux->rows("door");
+  EXPECT_EQ(rows.at(0), "An error has occurred. Please consult GM_DT10.ERR for more info.");
+  EXPECT_EQ(rows.at(1).rfind(advice, 0), 0u) << shown("door");
+  EXPECT_EQ(readFile(dir / "door.err").rfind(advice, 0), 0u) << readFile(dir / "door.err");
+  EXPECT_NE(readFile(bbs / "GM_DT10.ERR").find(":  68\r\n"), std::string::npos);
   expectTerminalSettingsKept();
 }
 

@@ -75,6 +75,10 @@ TEST(Utf8Translator, CallerCharactersBecomeCp437Bytes) {
        "?b"},
       {"\xc0\xaf\xc1\xbf", "????"},
       {"\xe0\x80\xaf", "?"},
+      // Overlong forms of characters CP437 has: "é" in three and four bytes, "│" in four.
+      {"\xe0\x83\xa9", "?"},
+      {"\xf0\x80\x83\xa9", "?"},
+      {"\xf0\x82\x94\x82", "?"},
       {"\xed\xa0\x80", "?"},
       {"\xf4\x90\x80\x80", "?"},
       {"\xf5\xff", "??"},

@@ -39,6 +39,8 @@ struct WaitRig {
                }),
         keys(makePipe()), keyboard(keys[0], nullptr, longestWaitMs) {
     keyboard.setWaitParty(&party);
+    // The line opens when the door raises DTR, as a modem answers.
+    serial.board().io.out(kBase + kModemControl, kMcrDtr | kMcrRts);
   }
   ~WaitRig() {
     close(keys[0]);

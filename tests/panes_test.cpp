@@ -131,6 +131,21 @@ TEST(PaneHalves, CarriageReturnOnTheLastRowStartsAgainAtTheTop) {
     EXPECT_EQ(again.localScreen().text(row, 1, 39), "") << row;
 }
 
+// A word wrapped on the last pane row goes the same way: the upper half is blanked and
+// the word lands on row 2, never on the banner row.
+TEST(PaneHalves, WordWrappedOnTheLastRowLandsOnRowTwo) {
+  scenario::ChatScenario chat;
+  chat.type(rowKeys(2, 22) + kThreeWords + "bbbbbbbbb");
+  ASSERT_EQ(chat.run(), 0);
+  const scenario::VtScreen& screen = chat.localScreen();
+  EXPECT_EQ(screen.text(2, 1, 39), "bbbbbbbbb");
+  for (int row = 3; row <= 12; ++row)
+    EXPECT_EQ(screen.text(row, 1, 39), "") << row;
+  EXPECT_EQ(screen.text(23, 1, 39), "aaaaaaaaa aaaaaaaaa aaaaaaaaa");
+  EXPECT_EQ(screen.text(24, 1, 6), "[·GM·]");
+  EXPECT_EQ(chat.sim.door.operatorPane.row, 2);
+}
+
 // One door past start-up with its chat screen drawn, fed key by key.
 struct PaneDoor : ::testing::Test {
   PaneDoor() {

@@ -302,12 +302,25 @@ TEST(PortInterface, ExtendedSendWaitsForRoomAndDropsTheTextOnCarrierLoss) {
   EXPECT_EQ(roomQueries, 3);
   EXPECT_TRUE(line.door.state.online);
 
+  // Room for exactly the text: one query and the write, no wait.
+  serial.extended().setOutputRoom(1, 4);
+  roomQueries = 0;
+  int14.beforeCall = [&](const Int14Call& call) {
+    if (call.ah == 0x12)
+      ++roomQueries;
+    if (roomQueries > 1) // a wait: give room, so the test fails instead of hanging
+      serial.extended().setOutputRoom(1, 100);
+  };
+  sendToPort(line.door, "four");
+  EXPECT_EQ(caller.sent(), "hellofour");
+  EXPECT_EQ(roomQueries, 1);
+
   // No room ever, and the carrier goes while the door waits.
   serial.extended().setOutputRoom(1, 0);
   int14.beforeCall = nullptr;
   caller.dropCarrierAfterPolls(4);
   sendToPort(line.door, "lost");
-  EXPECT_EQ(caller.sent(), "hello") << "the text is dropped";
+  EXPECT_EQ(caller.sent(), "hellofour") << "the text is dropped";
   EXPECT_FALSE(line.door.state.online);
   EXPECT_FALSE(caller.dtr());
 }

@@ -83,6 +83,25 @@ TEST_F(SerialPic, HighestPriorityFirstAndNothingBelowALineInService) {
   EXPECT_EQ(pic.pendingVector(), 0x09); // a higher line nests into line 4's service
 }
 
+// A line in service does not interrupt itself before its end of interrupt, and a
+// non-specific end of interrupt clears only the highest-priority line in service.
+TEST_F(SerialPic, InServiceLinesEndOneAtATimeHighestFirst) {
+  pic.setRequest(4, true);
+  EXPECT_EQ(pic.acknowledge(), 0x0C);
+  pic.setRequest(4, false);
+  pic.setRequest(4, true); // a new request on the line being served
+  EXPECT_FALSE(pic.pendingVector());
+  pic.setRequest(1, true);
+  EXPECT_EQ(pic.acknowledge(), 0x09); // nests
+  EXPECT_EQ(pic.inService(), 0x12);
+  io.out(0x20, pc::Pic8259::kNonSpecificEoi);
+  EXPECT_EQ(pic.inService(), 0x10) << "only line 1 ended";
+  EXPECT_FALSE(pic.pendingVector()) << "line 4 is still in service";
+  io.out(0x20, pc::Pic8259::kNonSpecificEoi);
+  EXPECT_EQ(pic.inService(), 0x00);
+  EXPECT_EQ(pic.pendingVector(), 0x0C);
+}
+
 TEST_F(SerialPic, RequestsLatchOnTheRisingEdgeOnly) {
   pic.setRequest(3, true);
   EXPECT_EQ(pic.acknowledge(), 0x0B);

@@ -33,8 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kEsc = "\x1b";
-
 enum class Input { Open, EndOfFile, FarSideClosed, None };
 
 // The keyboard's descriptor as a row asks for it, with "typed" already sent.

@@ -208,7 +208,8 @@ TEST_F(UartDriverTest, CarrierIsModemStatusBitSeven) {
 
 TEST_F(UartDriverTest, SendBytesWritesEachByteToTheLine) {
   installOnCom2(0);
-  caller.setCts(false); // ignored without flow control
+  caller.setCts(false);              // ignored without flow control
+  caller.dropCarrierAfterPolls(100); // a wait for CTS would end here, and the test fail
   driver.sendBytes(std::string("ATZ\r\0\xFF", 6));
   EXPECT_EQ(caller.sent(), std::string("ATZ\r\0\xFF", 6));
   EXPECT_EQ(caller.statusPolls(), 0);

@@ -67,6 +67,10 @@ TEST_F(WatchdogTest, SeveralSecondsBetweenPassesCountAsOne) {
   EXPECT_EQ(passes, 89);
 }
 
+// Thrown from a test's keyboard or clock when a wait runs past its bound: the test fails
+// at once instead of spinning.
+struct WaitRanPastItsBound {};
+
 TEST_F(WatchdogTest, LocalModeCountsNothing) {
   door.state.localMode = true;
   int passes = 0;
@@ -74,8 +78,16 @@ TEST_F(WatchdogTest, LocalModeCountsNothing) {
     clock.advanceSeconds(1);
     if (++passes == 500)
       keyboard.pushText("x");
+    if (passes > 600)
+      throw WaitRanPastItsBound{};
   };
-  waitWithWatchdogOnce();
+  // A wait that stops reading the keyboard still reads the clock.
+  int clockReads = 0;
+  clock.whenRead = [&] {
+    if (++clockReads > 100000)
+      throw WaitRanPastItsBound{};
+  };
+  ASSERT_NO_THROW(waitWithWatchdogOnce()) << "the key did not end the wait";
   EXPECT_EQ(keySlot, 'x');
   EXPECT_EQ(caller.sent(), "") << "no bell";
   EXPECT_EQ(caller.hangUps(), 0);

@@ -101,9 +101,15 @@ EchoOutcome echoOnPane(Door& door, ChatPane& pane, const CycleColors& colors, Si
   }
   if (door.chatConfig.colorCycling && c != kSpace && c != kCarriageReturn)
     writeCycleColor(door, pane, colors);
-  writeText(door, c);
-  if (side == Side::Operator && c == kEsc)
+  if (side == Side::Operator && c == kEsc) {
+    // Mended: the raw ESC went to the caller too, right before the closing line's new
+    // line, and a VT terminal read it with the line's "D" as ESC D (index), so the caller
+    // saw "uPlExTaLk...". A lone ESC shows the caller nothing, so only the local
+    // console gets it now.
+    writeLocalOnly(door, c);
     return EchoOutcome::EscPressed;
+  }
+  writeText(door, c);
   advanceCursor(door, pane, c);
   if (pane.column == pane.wrapColumn)
     wrapWord(door, pane);

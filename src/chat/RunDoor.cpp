@@ -42,6 +42,11 @@ void runDoorSteps(Door& door) {
   chatLoop(door);
 }
 
+void trap(Door& door, int16_t number, const std::string& detail) {
+  door.trapped = TrappedFailure{door.trapInForce, number, detail};
+  trapFailure(door, number);
+}
+
 } // namespace
 
 void runDoor(Door& door) {
@@ -53,13 +58,13 @@ void runDoor(Door& door) {
     }
     exitDoor(door);
   } catch (const pc::DosError& failure) {
-    trapFailure(door, failure.number());
+    trap(door, failure.number(), failure.what());
   } catch (const std::bad_alloc&) {
     // Memory and text space running out are run-time failures like any other: reported
     // by the trap in force, and the door still ends through its one exit.
-    trapFailure(door, pc::kOutOfMemory);
+    trap(door, pc::kOutOfMemory, "out of memory");
   } catch (const std::length_error&) {
-    trapFailure(door, pc::kOutOfStringSpace);
+    trap(door, pc::kOutOfStringSpace, "out of string space");
   }
 }
 

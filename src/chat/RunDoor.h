@@ -1,4 +1,5 @@
 #pragma once
+#include "chat/RunOutcome.h"
 #include "state/Door.h"
 
 namespace door {

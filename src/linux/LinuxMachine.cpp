@@ -1,10 +1,12 @@
 #include "linux/LinuxMachine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 #include "linux/ConsoleSocket.h"
@@ -105,9 +107,9 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   serial_ = std::make_unique<LinuxSerial>(settings, openLine);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
-  const bool draw = settings.consoleOnTerminal && terminal_ >= 0;
+  drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
   console_ =
-      std::make_unique<LinuxConsole>(terminal_, draw ? ConsoleMode::Terminal : ConsoleMode::None);
+      std::make_unique<LinuxConsole>(terminal_, drawn_ ? ConsoleMode::Terminal : ConsoleMode::None);
   console_->setStatusSource([this] {
     const CallInfo call = callInfo();
     return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
@@ -205,13 +207,32 @@ LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
 void LinuxMachine::tellSysop(const std::string& text) {
   if (console_)
     console_->writePlain(text + "\r\n");
+  if (!standardErrorIsTheScreen())
+    std::cerr << text << std::endl;
 }
+
+void LinuxMachine::noteBelowScreen(const std::string& text) { notes_.push_back(text); }
 
 void LinuxMachine::finish() {
   if (console_)
     console_->finish();
   if (guard_)
     guard_->restore();
+  for (const std::string& note : notes_) {
+    if (drawn_) {
+      const std::string line = note + "\n";
+      [[maybe_unused]] ssize_t n = ::write(terminal_, line.data(), line.size());
+    }
+  }
+  notes_.clear();
+}
+
+bool LinuxMachine::standardErrorIsTheScreen() const {
+  struct stat screen {};
+  struct stat standardError {};
+  return drawn_ && fstat(terminal_, &screen) == 0 && fstat(STDERR_FILENO, &standardError) == 0 &&
+         S_ISCHR(screen.st_mode) && S_ISCHR(standardError.st_mode) &&
+         screen.st_rdev == standardError.st_rdev;
 }
 
 } // namespace lnx

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "linux/AttachedConsole.h"
 #include "linux/CallInfo.h"
@@ -29,8 +30,9 @@ namespace lnx {
 
 class LinuxMachine {
  public:
-  // Opens the lines (a listening line waits for its caller here) and takes the terminal.
-  // The door runs in currentDirectory (empty: the process's own).
+  // Takes the terminal and attaches the lines; a line opens (a listener waits for its
+  // caller) only when the door raises DTR on its port. The door runs in currentDirectory
+  // (empty: the process's own).
   LinuxMachine(const CommandLine& commandLine, const LineOpener& openLine,
                const std::string& currentDirectory = "");
   ~LinuxMachine();
@@ -40,9 +42,13 @@ class LinuxMachine {
   pc::Pc& pc() { return *pc_; }
   // What the door knows of the call, for the status line, the transcript and the page.
   void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
-  // A line of text on the sysop's screen, outside the door.
+  // A line for the sysop on the door's plain screen, where the door's own text ends, and
+  // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
-  // Draws the last frame and gives the terminal back as it was.
+  // A line for the sysop on a line of its own below the door's screen, written once
+  // finish() has given the terminal back (nowhere when no screen is drawn).
+  void noteBelowScreen(const std::string& text);
+  // Draws the last frame, gives the terminal back as it was, then writes the notes.
   void finish();
 
  private:
@@ -57,8 +63,11 @@ class LinuxMachine {
   void setUpSysopAway(const MachineSettings& settings, int channel);
   void setUpTranscript(const MachineSettings& settings);
   CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
+  bool standardErrorIsTheScreen() const;
 
-  int terminal_ = -1; // the sysop's terminal, or -1
+  int terminal_ = -1;  // the sysop's terminal, or -1
+  bool drawn_ = false; // the door's screen is drawn on terminal_
+  std::vector<std::string> notes_;
   std::optional<TerminalGuard> guard_;
   MachineSettings settings_;
   CallInfoSource callInfo_;

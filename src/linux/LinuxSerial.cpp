@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "linux/HangUpOnSignalLine.h"
+#include "linux/OpenOnDtrLine.h"
 #include "pc/ComPorts.h"
 
 namespace lnx {
@@ -16,7 +17,9 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
     if (!pc::isExtendedPort(port) && setting.baseAddress == 0) {
       throw std::runtime_error("COM" + std::to_string(port) + " needs base= and irq= settings");
     }
-    lines_.push_back(std::make_unique<HangUpOnSignalLine>(openLine(port, setting)));
+    auto onDtr = std::make_unique<OpenOnDtrLine>(
+        [openLine, port = port, setting = setting] { return openLine(port, setting); });
+    lines_.push_back(std::make_unique<HangUpOnSignalLine>(std::move(onDtr)));
     ports.push_back({port, setting.baseAddress, setting.irq, *lines_.back()});
     extendedPorts = extendedPorts || pc::isExtendedPort(port);
   }

@@ -16,7 +16,8 @@
 
 namespace lnx {
 
-// Opens the line a COM port's setting names (it may wait for a caller).
+// Opens the line a COM port's setting names (it may wait for a caller); called when the
+// door first raises DTR on the port.
 using LineOpener = std::function<std::unique_ptr<LinuxLine>(int port, const ComPortSetting&)>;
 
 class LinuxSerial {

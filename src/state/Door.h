@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "pc/Pc.h"
 #include "state/ChatConfig.h"
 #include "state/ChatPane.h"
@@ -27,6 +29,7 @@ struct Door {
   CommState comm;
   Trap trapInForce = Trap::None;
   bool exitingFromTrap = false;
+  std::optional<TrappedFailure> trapped; // set when a trap has run
 };
 
 } // namespace door

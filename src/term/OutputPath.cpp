@@ -46,6 +46,12 @@ void writeSegment(Door& door, std::string_view bytes) {
     sendToPort(door, bytes);
 }
 
+void writeLocalOnly(Door& door, std::string_view bytes) {
+  checkCarrier(door);
+  if (door.state.online)
+    door.pc.dos.write(door.state.localConsole, bytes);
+}
+
 void moveCursor(Door& door, int16_t row, int16_t column) {
   writeText(door,
             door.state.escText + "[" + signedDecimal(row) + ";" + signedDecimal(column) + "H");

@@ -13,6 +13,8 @@ constexpr char kColorCodeByte = 3;
 void writeText(Door& door, std::string_view text);
 // Bytes without color codes: to the local console, then to the line unless local.
 void writeSegment(Door& door, std::string_view bytes);
+// Bytes without color codes to the local console only; nothing once no longer online.
+void writeLocalOnly(Door& door, std::string_view bytes);
 void moveCursor(Door& door, int16_t row, int16_t column);
 void clearScreen(Door& door);
 void eraseBack(Door& door, int16_t count);

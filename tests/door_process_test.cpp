@@ -1,0 +1,199 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
+#include "fixture/HostFiles.h"
+#include "sim/TempDrive.h"
+
+// The real program run as a BBS runs it, in its own session (no terminal) in a BBS
+// directory: what the sysop reads on standard error, the exit status, the files.
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A bound, not a delay: each case ends on its own within milliseconds; one that waits
+// for a caller is a fault, and fails here instead of hanging the run.
+constexpr auto kBound = std::chrono::seconds(10);
+
+struct DoorRun {
+  int status = -1; // -1: killed at the bound
+  std::string errors;
+};
+
+DoorRun runDoor(const fs::path& dir, const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    std::vector<char*> argv{const_cast<char*>(GM_DT10_BINARY)};
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(GM_DT10_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  DoorRun run;
+  const auto deadline = Clock::now() + kBound;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd readable{pipeFds[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buffer[512];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    run.errors.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// A caller on channel 1 (COM1), the sysop on channel 0; the main and node 1 lines as given.
+std::string bbs(const std::string& main = "main port=uart channels=2",
+                const std::string& node1 = "node 1 speed=38400 user=2") {
+  return "sysop Jane Sysop\n" + main +
+         "\n"
+         "paths data=DATA\\ control=DATA\\\n"
+         "channel 1 port=1 base=0x3F8 irq=4\n"
+         "node 0 speed=0 user=1\n" +
+         node1 +
+         "\n"
+         "user 1 name=\"Jane Sysop\"\n"
+         "user 2 name=\"Carol Caller\"\n";
+}
+constexpr const char* kChatConfig = "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
+constexpr const char* kListening = "--com=1=tcp-listen:127.0.0.1:0";
+
+struct EndCase {
+  const char* name;
+  std::string description;
+  std::vector<std::string> args;
+  int status;
+  std::string errors; // a part of standard error; empty: standard error stays empty
+  bool chatConfig = true;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class DoorEnds : public testing::TestWithParam<EndCase> {};
+
+// None of these needs the caller's line before it ends, so none may answer (or wait for)
+// a caller, and each says in one line what to change. (The FOSSIL check comes after the
+// door's own driver has raised DTR once, so that case uses a line that does not wait.)
+TEST_P(DoorEnds, SayWhatToFixAndAnswerNoCaller) {
+  const EndCase& c = GetParam();
+  sim::TempDrive dir;
+  fixture::writeBbs(fixture::parseDescription(c.description), dir.path());
+  if (c.chatConfig)
+    dir.writeFile("GM_DT10.cfg", kChatConfig);
+  std::vector<std::string> args{"--console", "none"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const DoorRun run = runDoor(dir.path(), args);
+  EXPECT_EQ(run.status, c.status) << run.errors;
+  EXPECT_EQ(run.errors.find("waits for a caller"), std::string::npos) << run.errors;
+  if (c.errors.empty()) {
+    EXPECT_EQ(run.errors, "");
+  } else {
+    EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+    if (c.status == 0) {
+      EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Process, DoorEnds,
+    testing::Values(
+        EndCase{"ChannelOutOfRange", bbs(), {kListening, "65"}, 0, ""},
+        EndCase{"NoChannelRecord",
+                bbs(),
+                {kListening, "5"},
+                0,
+                "error 68, device unavailable (channel 5 has no record in channels.cfg)"},
+        EndCase{"ChannelsCfgMissing",
+                bbs() + "raw channels.cfg absent\n",
+                {kListening, "1"},
+                0,
+                "error 68, device unavailable (channel 1 has no record in channels.cfg)"},
+        EndCase{"PortWithoutLine",
+                bbs(),
+                {"--com=2=tcp-listen:127.0.0.1:0", "1"},
+                0,
+                "no UART or line at COM1, the channel's port: attach one with --com 1=LINE"},
+        EndCase{"ChatConfigMissing",
+                bbs(),
+                {kListening, "1"},
+                0,
+                "GM_DT10.cfg could not be read",
+                false},
+        EndCase{"UserFileMissing",
+                bbs() + "raw userfile.dat absent\n",
+                {"--com=1=stdio", "1"},
+                0,
+                "userfile.dat holds no user records"},
+        EndCase{"ControlDatMissing",
+                bbs() + "raw control.dat absent\n",
+                {"--com=1=stdio", "1"},
+                0,
+                "record 2 of"},
+        EndCase{"UserBeyondTheFile",
+                bbs("main port=uart channels=2", "node 1 speed=38400 user=7"),
+                {"--com=1=stdio", "1"},
+                0,
+                "names user 7, but"},
+        EndCase{"NoFossil",
+                bbs("main port=fossil channels=2"),
+                {"--com=1=stdio", "--driver=none", "1"},
+                0,
+                "none answered on COM1"},
+        // As the README says: a bad option ends with 2, a line that cannot be opened with 1.
+        EndCase{"BadOption", bbs(), {"--colour", "x", "1"}, 2, "unknown setting"},
+        EndCase{"LineCannotOpen",
+                bbs(),
+                {"--com=1=serial:/nonexistent/tty", "1"},
+                1,
+                "/nonexistent/tty"}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// The screens and bbs.log send the sysop to GM_DT10.ERR: that name reads the report too.
+TEST(DoorErrorFile, TheNameTheScreensShowReachesTheReport) {
+  sim::TempDrive dir;
+  fixture::writeBbs(fixture::parseDescription(bbs()), dir.path());
+  dir.writeFile("GM_DT10.cfg", kChatConfig);
+  ASSERT_EQ(runDoor(dir.path(), {"--console", "none", "2"}).status, 0);
+  const auto shown = fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.ERR");
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_NE(shown->find("so that It can be fixed:  68\r\n"), std::string::npos);
+  EXPECT_EQ(shown, fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.err"));
+}
+
+} // namespace
