@@ -40,6 +40,7 @@ class SerialBoard {
   FossilService& fossil() { return fossil_; }
   ExtInt14Service& extended() { return extended_; }
   // A caller byte the door can have now on some port: in its UART or a driver's buffer,
+  // taken by its UART during the last pass of the loop (it may sit in the door's ring),
   // or in its line with the character time come.
   bool inputWaiting();
   // When a line's next byte may be taken, while only its character time holds it back.
