@@ -151,7 +151,14 @@ TEST_F(SerialExtInt14, BlockWriteQueuesTheCountedBytes) {
 }
 
 TEST_F(SerialExtInt14, DtrIsLoweredAndRaised) {
+  pc::Registers write;
+  write.setAh(kExtBlockWrite);
+  write.dx = 1;
+  write.buffer = "bye";
+  write.cx = 3;
+  serial.cpu.softwareInterrupt(pc::kIntSerial, write);
   call(kExtLowerDtr, 1);
+  EXPECT_EQ(port9.unflushedBytes(), 0u) << "what was written leaves before the hang-up";
   EXPECT_FALSE(port9.dtr());
   EXPECT_EQ(port9.hangUps(), 1);
   call(kExtRaiseDtr, 1);

@@ -7,6 +7,7 @@ namespace lnx {
 bool HangUpOnSignalLine::stopped() {
   if (!hungUp_ && pendingSignal() != 0) {
     hungUp_ = true;
+    inner().flush();            // what was sent leaves before the hang-up, as on DTR's drop
     inner().setModemControl(0); // DTR low: the connection is closed
   }
   return hungUp_;

@@ -137,6 +137,9 @@ void ExtInt14Service::blockWrite(Port& port, Registers& regs) {
 }
 
 void ExtInt14Service::setModemControl(Port& port, uint8_t lines) {
+  // What was written before a hang-up goes out before it.
+  if (lines != port.modemControl)
+    port.line->flush();
   port.modemControl = lines;
   port.line->setModemControl(lines);
 }
