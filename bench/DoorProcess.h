@@ -89,10 +89,12 @@ class PtyChild {
     }
     close(errors[1]);
     errors_ = errors[0];
+    // Read for as long as the child runs: a terminal that stopped reading would hold the
+    // door's console writes back and be measured instead of the door.
     drain_ = std::thread([this] {
       char chunk[4096];
-      while (running_ && readable(master_, 50)) {
-        if (read(master_, chunk, sizeof chunk) <= 0)
+      while (running_) {
+        if (readable(master_, 50) && read(master_, chunk, sizeof chunk) <= 0)
           break;
       }
     });
@@ -155,12 +157,14 @@ class PtyChild {
   std::string errorText_;
 };
 
-// The door on channel 1 with COM1 on a loopback listener of the given kind.
+// The door on channel 1 with COM1 on a loopback listener of the given kind; options are
+// the line setting's own (",bps=0").
 class DoorProcess {
  public:
-  explicit DoorProcess(const std::string& lineKind = "telnet-listen")
+  explicit DoorProcess(const std::string& lineKind = "telnet-listen",
+                       const std::string& options = "")
       : bbs_(makeBbs()),
-        child_({doorBinary(), "--com", "1=" + lineKind + ":127.0.0.1:0", "1"}, bbs_) {
+        child_({doorBinary(), "--com", "1=" + lineKind + ":127.0.0.1:0" + options, "1"}, bbs_) {
     std::smatch found;
     const std::string errors = child_.errorsUntil(std::regex("on port ([0-9]+)"));
     if (!std::regex_search(errors, found, std::regex("on port ([0-9]+)"))) {

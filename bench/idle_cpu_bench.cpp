@@ -1,41 +1,27 @@
-// Processor use of an idle chat: the real door with a caller connected and nobody typing
-// for ten seconds, against `sleep 10` started beside it. Reported: the door's processor
-// seconds over its whole run (start-up, ten idle seconds, end) and over the idle seconds
-// alone, sleep's over its whole run, and the ratio of the two whole runs.
-// Not a test: it takes ten seconds and measures, it does not check.
+// An idle chat: the real door with a caller connected and nobody typing for 30 seconds,
+// against `sleep 30` started beside it. Reported: the door's wake-ups per second and its
+// share of one core over the idle seconds, and sleep's wake-ups and processor time.
+// Not a test: it takes half a minute and measures, it does not check.
 #include <benchmark/benchmark.h>
 
-#include "DoorProcess.h"
+#include "EchoPeers.h"
 
 namespace {
 
-constexpr int kIdleSeconds = 10;
+constexpr int kIdleSeconds = 30;
 
-// utime + stime of a running process, in seconds (clock-tick resolution).
-double processorSecondsSoFar(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  long ticks = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14 || index == 15)
-      ticks += std::stol(field); // utime, stime
-    if (index == 15)
-      break;
-  }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-void BM_IdleChatProcessorUse(benchmark::State& state) {
+void BM_IdleChat(benchmark::State& state) {
+  const std::string kind = state.range(0) == 0 ? "tcp-listen" : "telnet-listen";
+  state.SetLabel(kind);
   for (auto _ : state) {
-    bench::DoorProcess door("telnet-listen");
+    bench::DoorProcess door(kind);
+    const pid_t pid = door.process().pid();
     const int caller = bench::connectLoopback(door.port());
     bench::drainUntilQuiet(caller, 300);
     bench::PtyChild sleeper({"sleep", std::to_string(kIdleSeconds)}, ".");
 
-    const double idleStart = processorSecondsSoFar(door.process().pid());
+    const double cpuStart = bench::processorSeconds(pid);
+    const long wakeStart = bench::wakeUps(pid);
     // The caller reads whatever comes during the idle time (nothing should).
     const auto end = bench::Clock::now() + std::chrono::seconds(kIdleSeconds);
     while (bench::Clock::now() < end) {
@@ -43,18 +29,26 @@ void BM_IdleChatProcessorUse(benchmark::State& state) {
           std::chrono::duration_cast<std::chrono::milliseconds>(end - bench::Clock::now());
       bench::drainUntilQuiet(caller, static_cast<int>(std::max<long>(1, left.count())));
     }
-    const double idle = processorSecondsSoFar(door.process().pid()) - idleStart;
-    const double doorTotal = door.process().stop(SIGTERM);
+    const double cpu = bench::processorSeconds(pid) - cpuStart;
+    const long wakes = bench::wakeUps(pid) - wakeStart;
+    const long sleepWakes = bench::wakeUps(sleeper.pid());
     const double sleepTotal = sleeper.end();
     close(caller);
-    state.counters["door_idle_ms"] = idle * 1000;
-    state.counters["door_total_ms"] = doorTotal * 1000;
-    state.counters["sleep_total_ms"] = sleepTotal * 1000;
-    state.counters["door_idle_core_pct"] = idle / kIdleSeconds * 100;
-    state.counters["ratio"] = sleepTotal > 0 ? doorTotal / sleepTotal : 0;
+    door.process().stop(SIGTERM);
+    state.counters["door_wakeups_per_s"] = static_cast<double>(wakes) / kIdleSeconds;
+    state.counters["door_core_pct"] = cpu / kIdleSeconds * 100;
+    state.counters["door_cpu_ms"] = cpu * 1000;
+    state.counters["sleep_wakeups"] = static_cast<double>(sleepWakes);
+    state.counters["sleep_total_cpu_ms"] = sleepTotal * 1000;
   }
 }
-BENCHMARK(BM_IdleChatProcessorUse)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleChat)
+    ->ArgName("telnet")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   lineNowMs += kPause;
   got += drain(line);
-  if (got != expected || line.hasBufferedInput() || got.size() > bytes.size()) {
+  if (got != expected || line.hasReceived() || got.size() > bytes.size()) {
     __builtin_trap();
   }
   return 0;

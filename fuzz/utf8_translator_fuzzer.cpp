@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   nowMs += lnx::Utf8Line::kUnfinishedCharacterMs;
   got += drain(line);
-  if (got != expected || line.hasBufferedInput()) {
+  if (got != expected || line.hasReceived()) {
     __builtin_trap();
   }
 

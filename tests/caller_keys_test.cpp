@@ -140,7 +140,7 @@ TEST(CallerKeys, LineCleansSplitReadsAsWholeOnes) {
   nowMs += CallerKeyCleaner::kPauseMs;
   drain();
   EXPECT_EQ(got, "abc\r\b\x1b");
-  EXPECT_FALSE(line.hasBufferedInput());
+  EXPECT_FALSE(line.hasReceived());
 
   line.send("\x1b[2J\x7f"); // the door's bytes pass unchanged
   EXPECT_EQ(peer->takeSent(), "\x1b[2J\x7f");

@@ -71,5 +71,41 @@ TEST(CallerPaste, NothingIsLostAndTheLoopKeepsUp) {
       << "the chat took the bytes as fast as the line brought them";
 }
 
+// A line with no speed of its own that has the whole paste at once, as a socket does: the
+// UART could take a byte at every boundary, far faster than the loop drains the ring. A
+// line whose far side can be held back hands over a byte per pass of the loop and loses
+// nothing; one that cannot overruns the ring, and the ring drops what finds it full.
+TEST(CallerPaste, AHeldBackLineLosesNothingWhenThePasteOutrunsTheLoop) {
+  for (const bool holdsBack : {true, false}) {
+    SCOPED_TRACE(holdsBack ? "held back" : "not held back");
+    support::SimDoor sim("1");
+    fixture::writeBbs(fixture::parseDescription("channel 1 port=1 flow=on\n"
+                                                "node 1 speed=9600 user=1\nuser 1 page=0\n"),
+                      sim.machine.drive.path());
+    sim.machine.drive.writeFile("GM_DT10.cfg", support::kPlainChatConfig);
+    sim::CallerPeer& caller = sim.machine.serial.com(1);
+    caller.setHoldsBack(holdsBack);
+    caller.type(pastedText());
+
+    size_t bytesRead = 0;
+    uint16_t lastReadIndex = 0;
+    sim.machine.keyboard.whenEmpty = [&] {
+      const UartDriver& uart = *sim.door.comm.uart;
+      if (uart.readIndex() != lastReadIndex) {
+        ++bytesRead;
+        lastReadIndex = uart.readIndex();
+      }
+      if (caller.bytesUnread() == 0 && uart.readIndex() == uart.writeIndex())
+        sim.machine.keyboard.pushKey("\x1b");
+    };
+
+    EXPECT_EQ(sim.run(), 0);
+    if (holdsBack)
+      EXPECT_EQ(bytesRead, kPasteBytes) << "every pasted byte reached the chat";
+    else
+      EXPECT_LT(bytesRead, kPasteBytes) << "the ring overran: the test sees a loss";
+  }
+}
+
 } // namespace
 } // namespace door

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "linux/LinuxConsole.h"
@@ -67,7 +68,8 @@ TEST(LinuxKeyboard, DrawsTheConsoleBeforeItWaits) {
   Pipe keys;
   Pipe terminal;
   lnx::LinuxConsole console(terminal.writeEnd(), lnx::ConsoleMode::Terminal);
-  lnx::LinuxKeyboard keyboard(keys.readEnd(), &console);
+  // Longer than a frame: a wait that short would leave the frame for later.
+  lnx::LinuxKeyboard keyboard(keys.readEnd(), &console, 2 * lnx::LinuxConsole::kRenderIntervalMs);
   console.write("first");
   console.write("\x1b[2;1Hsecond"); // within the render interval: may wait for a flush
   EXPECT_EQ(keyboard.readKey(), "");
@@ -89,13 +91,63 @@ TEST(LinuxKeyboard, BusyCallerSkipsTheWait) {
   EXPECT_EQ(keyboard.readKey(), ""); // would hang for a minute if it waited
 }
 
-TEST(LinuxKeyboard, WakeDescriptorEndsTheWait) {
+// A party with one descriptor, which records what the wait asked of it.
+struct PipeParty : lnx::WaitParty {
+  explicit PipeParty(int fd) : fd(fd) {}
+  void loopPassed() override { ++passes; }
+  bool inHand() override { return held; }
+  std::optional<uint64_t> wakeAtMicroseconds() override { return wakeAt; }
+  void beforeWait() override { ++flushes; }
+  void watch(lnx::PollSet& set) override { index = set.add(fd, POLLIN); }
+  void ready(const lnx::PollSet& set) override { sawReadable = set.revents(index) & POLLIN; }
+
+  int fd;
+  std::size_t index = lnx::PollSet::kNone;
+  bool held = false;
+  std::optional<uint64_t> wakeAt;
+  int passes = 0;
+  int flushes = 0;
+  bool sawReadable = false;
+};
+
+TEST(LinuxKeyboard, ThePartysDescriptorEndsTheWait) {
   Pipe keys;
   Pipe line;
-  lnx::LinuxKeyboard keyboard(keys.readEnd(), nullptr, 60000);
-  keyboard.addWakeDescriptor(line.readEnd());
+  PipeParty party(line.readEnd());
+  lnx::LinuxKeyboard keyboard(keys.readEnd(), nullptr);
+  keyboard.setWaitParty(&party);
   line.send("x");
   EXPECT_EQ(keyboard.readKey(), ""); // returns at once: the line has a byte
+  EXPECT_TRUE(party.sawReadable);
+  EXPECT_EQ(party.passes, 1);
+  EXPECT_EQ(party.flushes, 1) << "what was sent leaves before the wait";
+}
+
+TEST(LinuxKeyboard, SomethingInHandSkipsTheWaitAndTheFlush) {
+  Pipe keys;
+  Pipe line;
+  PipeParty party(line.readEnd());
+  party.held = true;
+  lnx::LinuxKeyboard keyboard(keys.readEnd(), nullptr);
+  keyboard.setWaitParty(&party);
+  for (int pass = 0; pass < 3; ++pass)
+    EXPECT_EQ(keyboard.readKey(), ""); // would hang if it waited
+  EXPECT_EQ(party.passes, 3);
+  // One look without waiting (the first), then none until the busy interval has passed.
+  EXPECT_LE(party.flushes, 1);
+}
+
+TEST(LinuxKeyboard, ThePartysDeadlineEndsTheWait) {
+  Pipe keys;
+  Pipe line;
+  PipeParty party(line.readEnd());
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  party.wakeAt = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(now).count() + 1000);
+  lnx::LinuxKeyboard keyboard(keys.readEnd(), nullptr);
+  keyboard.setWaitParty(&party);
+  EXPECT_EQ(keyboard.readKey(), ""); // would hang without the deadline
+  EXPECT_FALSE(party.sawReadable);
 }
 
 } // namespace

@@ -376,8 +376,7 @@ TEST_F(EndToEnd, SignalWhileWaitingForTheCallerEndsCleanly) {
 TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   // First, that the check can see it: a title change written straight to a pane.
   // The probe stays alive (cat waits on its terminal), so the title is read off a live pane.
-  ASSERT_TRUE(
-      tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'; exec cat"));
+  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'; exec cat"));
   ASSERT_TRUE(
       e2e::waitUntil([&] { return tmux->format("probe", "#{pane_title}") == "probe-title"; }));
 

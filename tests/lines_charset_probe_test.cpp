@@ -145,7 +145,7 @@ class CallerTerminal {
 };
 
 struct ProbedCall {
-  std::unique_ptr<pc::Line> line;
+  std::unique_ptr<lnx::LinuxLine> line;
   LineCharset chosen = LineCharset::Auto;
   std::chrono::milliseconds took{};
 };
@@ -215,13 +215,13 @@ TEST(CharsetProbe, WhatTheCallerTypesMeanwhileReachesTheDoor) {
     CallerTerminal caller(row.terminal, row.typed);
     ProbedCall call = answerAutoLine(caller);
     EXPECT_EQ(linetest::receiveBytes(*call.line, row.door.size()), row.door);
-    EXPECT_FALSE(call.line->hasBufferedInput());
+    EXPECT_FALSE(call.line->hasReceived());
   }
 }
 
 // A caller whose bytes are all there at once, as in a socket's buffer: the test sees
 // how far the probe has read.
-class WaitingBytesLine : public pc::Line {
+class WaitingBytesLine : public lnx::LinuxLine {
  public:
   explicit WaitingBytesLine(std::string bytes) : bytes(std::move(bytes)) {}
   std::optional<uint8_t> receive() override {
@@ -230,10 +230,13 @@ class WaitingBytesLine : public pc::Line {
     }
     return static_cast<uint8_t>(bytes[taken++]);
   }
+  bool hasReceived() const override { return taken < bytes.size(); }
   void send(std::string_view) override {}
   void flush() override {}
   uint8_t modemStatus() override { return pc::kLineCts | pc::kLineDsr | pc::kLineDcd; }
   void setModemControl(uint8_t) override {}
+  void watch(lnx::PollSet&) override {}
+  void ready(const lnx::PollSet&) override {}
 
   const std::string bytes;
   std::size_t taken = 0;

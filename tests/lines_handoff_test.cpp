@@ -26,7 +26,7 @@ using linetest::receiveBytes;
 using linetest::writeAll;
 
 struct Handed {
-  std::unique_ptr<pc::Line> line;
+  std::unique_ptr<lnx::LinuxLine> line;
   int peer = -1;
 };
 

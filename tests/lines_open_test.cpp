@@ -33,7 +33,7 @@ int connectLoopback(uint16_t port) {
   return fd;
 }
 
-void expectTalks(pc::Line& line, int peer) {
+void expectTalks(lnx::LinuxLine& line, int peer) {
   EXPECT_EQ(line.modemStatus(), kAllUp);
   writeAll(peer, "ping");
   EXPECT_EQ(receiveBytes(line, 4), "ping");
@@ -113,6 +113,7 @@ TEST(OpenLine, TcpConnectCallsOut) {
   int far = lnx::acceptOne(listener, -1);
   expectTalks(*line, far);
   close(far);
+  linetest::look(*line, linetest::kWaitMs);
   EXPECT_EQ(line->receive(), std::nullopt);
   EXPECT_EQ(line->modemStatus() & pc::kLineDcd, 0);
   // Nothing listens there any more.

@@ -83,6 +83,7 @@ TEST(SerialLine, ModemLinesGoThroughModemControl) {
   for (uint8_t device : {uint8_t{pc::kLineCts | pc::kLineDsr | pc::kLineDcd}, uint8_t{pc::kLineCts},
                          uint8_t{pc::kLineDcd | pc::kLineRi}, uint8_t{0}}) {
     lines.lines = device;
+    linetest::look(line); // the lines are read by the wait, not by the door's look
     EXPECT_EQ(line.modemStatus(), device);
   }
   for (uint8_t control : {uint8_t{pc::kLineDtr | pc::kLineRts}, uint8_t{pc::kLineRts},
@@ -170,7 +171,7 @@ TEST(PtyLine, CarrierFollowsThePeerOnTheSlave) {
   lnx::PtyLine line(names);
   EXPECT_EQ(names.str(), "pty: " + line.slaveName() + "\n");
   EXPECT_EQ(line.modemStatus() & pc::kLineDcd, 0);
-  EXPECT_EQ(line.pollDescriptor(), -1);
+  EXPECT_FALSE(linetest::look(line)) << "a master without a peer is not watched";
   line.send("nobody hears this");
   line.flush();
 
@@ -187,6 +188,7 @@ TEST(PtyLine, CarrierFollowsThePeerOnTheSlave) {
   EXPECT_EQ(readBytes(peer, 3), "a\nb");
 
   close(peer);
+  EXPECT_TRUE(linetest::look(line, linetest::kWaitMs));
   EXPECT_EQ(line.modemStatus() & pc::kLineDcd, 0);
   EXPECT_EQ(line.receive(), std::nullopt);
 }

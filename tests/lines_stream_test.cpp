@@ -72,11 +72,13 @@ TEST(StreamLine, PeerClosingDropsCarrierForGood) {
     close(c.peer);
     c.peer = -1;
     if (readFirst) {
-      EXPECT_EQ(c.line->receive(), std::nullopt); // end of file
+      EXPECT_EQ(c.line->receive(), std::nullopt); // nothing looks at the socket here
+      EXPECT_EQ(c.line->modemStatus(), kAllUp) << "the carrier is the wait's to drop";
     }
+    EXPECT_TRUE(linetest::look(*c.line, linetest::kWaitMs));
     EXPECT_EQ(c.line->modemStatus() & pc::kLineDcd, 0) << "readFirst " << readFirst;
     EXPECT_EQ(c.line->modemStatus() & pc::kLineDsr, 0);
-    EXPECT_EQ(c.line->pollDescriptor(), -1);
+    EXPECT_FALSE(linetest::look(*c.line)) << "a closed line is not watched";
     c.line->send("lost");
     c.line->flush();
     EXPECT_EQ(c.line->receive(), std::nullopt);

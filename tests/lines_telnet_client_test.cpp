@@ -92,7 +92,7 @@ TEST(TelnetLineClient, RealClientGoesToCharacterModeAndBinary) {
   lnx::LineHooks hooks;
   hooks.interruptFd = bound;
   hooks.listening = [&client](uint16_t port) { client.start(port); };
-  std::unique_ptr<pc::Line> opened =
+  std::unique_ptr<lnx::LinuxLine> opened =
       lnx::openLine(lnx::parseLineSetting("telnet-listen:127.0.0.1:0,rawkeys"), hooks);
   auto& line = dynamic_cast<lnx::TelnetLine&>(*opened);
 
@@ -103,7 +103,7 @@ TEST(TelnetLineClient, RealClientGoesToCharacterModeAndBinary) {
            codec.remoteEnabled(lnx::kTelnetOptBinary) &&
            codec.remoteEnabled(lnx::kTelnetOptSuppressGoAhead);
   };
-  while (!agreed() && linetest::readable(line.pollDescriptor())) {
+  while (!agreed() && lnx::waitOnLine(line, linetest::kWaitMs)) {
     EXPECT_EQ(line.receive(), std::nullopt); // negotiation only, no data yet
   }
   ASSERT_TRUE(agreed());

@@ -135,7 +135,7 @@ TEST_F(SerialExtInt14, OutputRoomIsASettableUnsignedCount) {
   EXPECT_EQ(call(kExtOutputRoom, 1).ax, 0);
 }
 
-TEST_F(SerialExtInt14, BlockWriteSendsTheCountedBytesAndFlushes) {
+TEST_F(SerialExtInt14, BlockWriteQueuesTheCountedBytes) {
   pc::Registers regs;
   regs.setAh(kExtBlockWrite);
   regs.dx = 1;
@@ -143,7 +143,7 @@ TEST_F(SerialExtInt14, BlockWriteSendsTheCountedBytesAndFlushes) {
   regs.cx = 5;
   serial.cpu.softwareInterrupt(pc::kIntSerial, regs);
   EXPECT_EQ(port9.sent(), "hello");
-  EXPECT_EQ(port9.unflushedBytes(), 0u);
+  EXPECT_EQ(port9.unflushedBytes(), 5u); // for the back-end's flush point
   EXPECT_EQ(regs.ax, 5);
   regs.cx = 0;
   serial.cpu.softwareInterrupt(pc::kIntSerial, regs);
@@ -151,7 +151,14 @@ TEST_F(SerialExtInt14, BlockWriteSendsTheCountedBytesAndFlushes) {
 }
 
 TEST_F(SerialExtInt14, DtrIsLoweredAndRaised) {
+  pc::Registers write;
+  write.setAh(kExtBlockWrite);
+  write.dx = 1;
+  write.buffer = "bye";
+  write.cx = 3;
+  serial.cpu.softwareInterrupt(pc::kIntSerial, write);
   call(kExtLowerDtr, 1);
+  EXPECT_EQ(port9.unflushedBytes(), 0u) << "what was written leaves before the hang-up";
   EXPECT_FALSE(port9.dtr());
   EXPECT_EQ(port9.hangUps(), 1);
   call(kExtRaiseDtr, 1);

@@ -135,22 +135,18 @@ TEST_F(SerialUart, ModemControlDrivesDtrAndRtsOfTheLine) {
   EXPECT_EQ(peer.hangUps(), 1);
 }
 
-TEST_F(SerialUart, SendsAreFlushedWhenTheSendRunEnds) {
-  // A polled send loop: line status, modem status, write, per byte.
+TEST_F(SerialUart, SendsWaitInTheLineForTheBackEndsFlushPoint) {
+  // A polled send loop: line status, modem status, write, per byte; then the door polls on.
   for (const char c : std::string("abc")) {
     in(kLineStatus);
     in(kModemStatus);
     out(kData, static_cast<uint8_t>(c));
   }
+  for (int poll = 0; poll < 100; ++poll)
+    in(kLineStatus);
   EXPECT_EQ(peer.sent(), "abc");
-  EXPECT_EQ(peer.flushCount(), 0);
-  in(kLineStatus);
-  in(kLineStatus);
-  in(kLineStatus);
-  EXPECT_EQ(peer.flushCount(), 1);
-  EXPECT_EQ(peer.unflushedBytes(), 0u);
-  in(kLineStatus);
-  EXPECT_EQ(peer.flushCount(), 1); // nothing new to flush
+  EXPECT_EQ(peer.flushCount(), 0) << "no port access is a flush point";
+  EXPECT_EQ(peer.unflushedBytes(), 3u);
 }
 
 TEST_F(SerialUart, HangUpFlushesWhatWasSentBeforeIt) {
@@ -197,6 +193,36 @@ TEST_F(SerialUart, OnlyAChangeOfOutputDrivesTheSharedLine) {
   peer.type("x");
   io.in(0x3E8 + kLineStatus);
   EXPECT_TRUE(requesting());
+}
+
+// A line whose far side waits: one byte per pass of the door's loop, and a byte taken
+// during a pass is in hand at its end (its interrupt may have reached the ring after the
+// door looked there), so the machine does not wait over it.
+TEST_F(SerialUart, AHeldBackLineHandsOverOneBytePerPassAndItIsInHandAtThePassEnd) {
+  peer.setHoldsBack(true);
+  peer.type("ab");
+  EXPECT_EQ(in(kData), 'a');
+  EXPECT_EQ(in(kLineStatus)&kLsrDataReady, 0) << "b waits for the next pass";
+  uart.loopPassed();
+  EXPECT_TRUE(uart.receiveInHand()) << "a was taken during the pass";
+  EXPECT_EQ(in(kData), 'b');
+  uart.loopPassed();
+  EXPECT_TRUE(uart.receiveInHand()) << "b was taken during the pass";
+  uart.loopPassed();
+  EXPECT_FALSE(uart.receiveInHand());
+}
+
+TEST_F(SerialUart, APacedByteHeldByItsCharacterTimeIsNotInHandButDue) {
+  peer.setCharactersPerSecond(1000);
+  ticker.set(50'000);
+  peer.type("ab");
+  EXPECT_EQ(in(kData), 'a');
+  uart.loopPassed();
+  uart.loopPassed();
+  EXPECT_FALSE(uart.receiveInHand());
+  EXPECT_EQ(uart.nextReceiveMicroseconds(), std::optional<uint64_t>(51'000));
+  ticker.advance(1000);
+  EXPECT_TRUE(uart.receiveInHand());
 }
 
 } // namespace

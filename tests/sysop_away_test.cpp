@@ -334,9 +334,12 @@ TEST(SysopWait, PagesOnceAndEndsTheChatWhenNobodyComes) {
   lnx::SysopWaitKeyboard::Clock::time_point now{};
   lnx::SysopWaitKeyboard keyboard(
       keys, [&] { return attached; }, [&] { ++pages; }, 60s, [&] { return now; });
+  EXPECT_EQ(keyboard.deadline(), std::nullopt) << "no wait before the chat asks";
   EXPECT_EQ(keyboard.readKey(), "");
   EXPECT_EQ(keyboard.readKey(), "");
   EXPECT_EQ(pages, 1);
+  // The machine's wait ends by then, though nothing else happens.
+  EXPECT_EQ(keyboard.deadline(), std::optional(now + 60s));
   now += 59s;
   EXPECT_EQ(keyboard.readKey(), "");
   now += 1s;

@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 enum class Input { Open, EndOfFile, FarSideClosed, None };
 
 // The keyboard's descriptor as a row asks for it, with "typed" already sent.

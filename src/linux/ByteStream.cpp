@@ -1,5 +1,6 @@
 #include "linux/ByteStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -41,18 +42,16 @@ void ByteStream::restore(const Descriptor& descriptor) const {
   }
 }
 
-std::string ByteStream::readSome() {
-  if (!isOpen) {
+std::string_view ByteStream::readSome(std::size_t mostBytes) {
+  if (!isOpen || mostBytes == 0) {
     return {};
   }
-  std::string bytes(kReadChunkBytes, '\0');
   ssize_t count = 0;
   do {
-    count = read(readFd, bytes.data(), bytes.size());
+    count = read(readFd, in.data(), std::min(mostBytes, in.size()));
   } while (count < 0 && errno == EINTR);
   if (count > 0) {
-    bytes.resize(static_cast<std::size_t>(count));
-    return bytes;
+    return {in.data(), static_cast<std::size_t>(count)};
   }
   bool nothingYet = count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   if (!nothingYet && endOfFile == EndOfFile::EndsStream) {
@@ -66,6 +65,9 @@ void ByteStream::queue(std::string_view bytes) {
     return;
   }
   out.append(bytes);
+  if (out.size() >= kSendBoundBytes) {
+    flush();
+  }
   if (out.size() > kOutLimitBytes) {
     flush();
     if (out.size() > kOutLimitBytes) {
@@ -103,19 +105,38 @@ void ByteStream::flush() {
   }
 }
 
-void ByteStream::checkHangUp() {
-  if (!isOpen || endOfFile == EndOfFile::MeansNoPeer) {
+void ByteStream::watch(PollSet& set, bool wantInput) {
+  readWatch = writeWatch = PollSet::kNone;
+  if (!isOpen) {
     return;
   }
-  pollfd watch{readFd, POLLIN | POLLRDHUP, 0};
-  if (poll(&watch, 1, 0) <= 0) {
+  const bool wantOutput = !out.empty();
+  // A pty master without a peer reports POLLHUP all the time: its hang-up is not an event.
+  const short hangUps = endOfFile == EndOfFile::EndsStream ? POLLRDHUP : 0;
+  const short readEvents = static_cast<short>(hangUps | (wantInput ? POLLIN : 0));
+  if (writeFd == readFd) {
+    readWatch = writeWatch =
+        set.add(readFd, static_cast<short>(readEvents | (wantOutput ? POLLOUT : 0)));
     return;
   }
-  // A hang-up is the end of the call even with bytes still unread, as a modem drops
-  // the carrier at once; what the line has already taken stays with the door.
-  if (watch.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
-    hangUp();
+  readWatch = set.add(readFd, readEvents);
+  if (wantOutput) {
+    writeWatch = set.add(writeFd, POLLOUT);
   }
+}
+
+ByteStream::Readiness ByteStream::readiness(const PollSet& set) const {
+  Readiness readiness;
+  if (!isOpen) {
+    return readiness;
+  }
+  constexpr short kGone = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
+  const short reading = set.revents(readWatch);
+  const short writing = set.revents(writeWatch);
+  readiness.readable = reading & POLLIN;
+  readiness.writable = writing & POLLOUT;
+  readiness.hungUp = (reading | writing) & kGone;
+  return readiness;
 }
 
 void ByteStream::hangUp() {

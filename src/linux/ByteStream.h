@@ -1,12 +1,17 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "linux/PollSet.h"
+
 namespace lnx {
 
-// Non-blocking bytes over a descriptor pair (one socket, or stdin and stdout), with a
-// received-bytes buffer and an out buffer that is written in batches.
+// Non-blocking bytes over a descriptor pair (one socket, or stdin and stdout): reads into a
+// buffer it keeps, and an out buffer written in batches, at the flush points and at a
+// size bound. Descriptors are read and written only when the machine's wait said they
+// were ready, and only the wait learns of a hang-up.
 //
 // The stream ends for good at end of file, a reset, a broken pipe, or when the peer has
 // left an out buffer of kOutLimitBytes unread: a peer that takes nothing for that long
@@ -15,6 +20,8 @@ class ByteStream {
  public:
   static constexpr std::size_t kOutLimitBytes = std::size_t{1} << 20;
   static constexpr std::size_t kReadChunkBytes = 4096;
+  // Queued bytes past this go out without waiting for a flush point.
+  static constexpr std::size_t kSendBoundBytes = 16 * 1024;
   static constexpr int kCloseDrainMs = 2000;
 
   enum class Ownership { Owned, Borrowed };         // Borrowed: never closed, flags restored
@@ -26,8 +33,9 @@ class ByteStream {
   ByteStream(const ByteStream&) = delete;
   ByteStream& operator=(const ByteStream&) = delete;
 
-  // One read of what the descriptor holds now; empty when nothing arrived or it ended.
-  std::string readSome();
+  // One read of at most mostBytes of what the descriptor holds now, valid until the next
+  // read; empty when nothing arrived or it ended.
+  std::string_view readSome(std::size_t mostBytes = kReadChunkBytes);
   // Appends to the out buffer; ends the stream when the peer has left too much unread.
   void queue(std::string_view bytes);
   // Writes as much of the out buffer as the descriptor takes now, keeping the rest.
@@ -35,8 +43,16 @@ class ByteStream {
   void discardOutput() { out.clear(); }
   std::size_t pendingOutBytes() const { return out.size(); }
 
-  // Checks, without waiting, whether the peer has gone (hang-up or error reported).
-  void checkHangUp();
+  // What a wait should watch: readable when wantInput, writable while the out buffer
+  // holds bytes, and always the peer's hang-up.
+  void watch(PollSet& set, bool wantInput);
+  struct Readiness {
+    bool readable = false;
+    bool writable = false;
+    bool hungUp = false; // hang-up, shut-down or error reported
+  };
+  // What the wait said about the descriptors watch() added.
+  Readiness readiness(const PollSet& set) const;
   bool open() const { return isOpen; }
   // Shuts the connection down for everyone holding it, then releases it.
   void hangUp();
@@ -64,6 +80,9 @@ class ByteStream {
   EndOfFile endOfFile;
   bool isOpen = true;
   std::string out;
+  std::array<char, kReadChunkBytes> in{};
+  std::size_t readWatch = PollSet::kNone;
+  std::size_t writeWatch = PollSet::kNone;
 };
 
 } // namespace lnx

@@ -1,13 +1,9 @@
 #include "linux/CharsetProbe.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <poll.h>
-#include <stdexcept>
 
 #include "linux/CursorReportReader.h"
-#include "linux/LineWaitInterrupted.h"
+#include "linux/LineWait.h"
 
 namespace lnx {
 namespace {
@@ -26,33 +22,18 @@ constexpr int kCp437Advance = 2;
 using Clock = std::chrono::steady_clock;
 
 // Waits for the line to have something, the interrupt, or the deadline; false at the
-// deadline.
-bool waitForLine(const pc::Line& line, int interruptFd, Clock::time_point deadline) {
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      return false;
-    }
-    pollfd watch[2] = {{line.pollDescriptor(), POLLIN, 0}, {interruptFd, POLLIN, 0}};
-    int ready = poll(watch, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) {
-      continue;
-    }
-    if (ready < 0) {
-      throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-    }
-    if (watch[1].revents != 0) {
-      throw LineWaitInterrupted();
-    }
-    if (ready > 0) {
-      return true;
-    }
+// deadline or when the line has hung up.
+bool waitForLine(LinuxLine& line, int interruptFd, Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) {
+    return false;
   }
+  return waitOnLine(line, static_cast<int>(left.count()), interruptFd);
 }
 
 // Reads the caller until two position reports have come, the deadline has passed or
 // the caller has typed all that is kept.
-int reportsRead(pc::Line& line, int interruptFd, int boundMs, CursorReportReader& reader,
+int reportsRead(LinuxLine& line, int interruptFd, int boundMs, CursorReportReader& reader,
                 CursorReportReader::Position (&reports)[2]) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(boundMs);
   int count = 0;
@@ -79,7 +60,7 @@ LineCharset charsetShown(const CursorReportReader::Position& before,
 
 } // namespace
 
-CharsetProbeResult probeCharset(pc::Line& line, int interruptFd, int boundMs) {
+CharsetProbeResult probeCharset(LinuxLine& line, int interruptFd, int boundMs) {
   line.send(std::string(kSaveCursor) + std::string(kReportCursor) +
             std::string(kTwoBytesOneCharacter) + std::string(kReportCursor));
   line.flush();

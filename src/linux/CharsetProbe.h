@@ -3,7 +3,7 @@
 #include <string>
 
 #include "linux/LineSetting.h"
-#include "pc/Line.h"
+#include "linux/LinuxLine.h"
 
 namespace lnx {
 
@@ -31,7 +31,7 @@ struct CharsetProbeResult {
 // first. A caller who types kCharsetProbeTypeAheadBytes before the answers come ends
 // the question early: the answers are behind what was typed, and the line is taken
 // for CP437.
-CharsetProbeResult probeCharset(pc::Line& line, int interruptFd,
+CharsetProbeResult probeCharset(LinuxLine& line, int interruptFd,
                                 int boundMs = kCharsetProbeBoundMs);
 
 } // namespace lnx

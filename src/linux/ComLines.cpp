@@ -39,7 +39,7 @@ std::ostream& messages() {
 
 } // namespace
 
-std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting) {
+std::unique_ptr<LinuxLine> openComLine(int port, const ComPortSetting& setting) {
   const std::string com = "COM" + std::to_string(port);
   LineHooks hooks;
   hooks.interruptFd = signalDescriptor();

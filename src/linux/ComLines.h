@@ -2,11 +2,11 @@
 #pragma once
 #include <memory>
 
+#include "linux/LinuxLine.h"
 #include "linux/MachineSettings.h"
-#include "pc/Line.h"
 
 namespace lnx {
 
-std::unique_ptr<pc::Line> openComLine(int port, const ComPortSetting& setting);
+std::unique_ptr<LinuxLine> openComLine(int port, const ComPortSetting& setting);
 
 } // namespace lnx

@@ -7,7 +7,8 @@ namespace lnx {
 bool HangUpOnSignalLine::stopped() {
   if (!hungUp_ && pendingSignal() != 0) {
     hungUp_ = true;
-    line_->setModemControl(0); // DTR low: the connection is closed
+    inner().flush();            // what was sent leaves before the hang-up, as on DTR's drop
+    inner().setModemControl(0); // DTR low: the connection is closed
   }
   return hungUp_;
 }
@@ -15,24 +16,36 @@ bool HangUpOnSignalLine::stopped() {
 std::optional<uint8_t> HangUpOnSignalLine::receive() {
   if (stopped())
     return std::nullopt;
-  return line_->receive();
+  return LineWrapper::receive();
 }
 
 void HangUpOnSignalLine::send(std::string_view bytes) {
   if (!stopped())
-    line_->send(bytes);
+    LineWrapper::send(bytes);
 }
 
 void HangUpOnSignalLine::flush() {
   if (!stopped())
-    line_->flush();
+    LineWrapper::flush();
 }
 
-uint8_t HangUpOnSignalLine::modemStatus() { return stopped() ? 0 : line_->modemStatus(); }
+uint8_t HangUpOnSignalLine::modemStatus() { return stopped() ? 0 : LineWrapper::modemStatus(); }
 
 void HangUpOnSignalLine::setModemControl(uint8_t lines) {
   if (!stopped())
-    line_->setModemControl(lines);
+    LineWrapper::setModemControl(lines);
+}
+
+// The hang-up happens in the wait that the signal ended, so the line it closed is not
+// watched again.
+void HangUpOnSignalLine::watch(PollSet& set) {
+  if (!stopped())
+    LineWrapper::watch(set);
+}
+
+void HangUpOnSignalLine::ready(const PollSet& set) {
+  if (!hungUp_)
+    LineWrapper::ready(set);
 }
 
 } // namespace lnx

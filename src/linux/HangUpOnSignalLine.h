@@ -4,27 +4,27 @@
 #pragma once
 #include <memory>
 
-#include "pc/Line.h"
+#include "linux/LineWrapper.h"
 
 namespace lnx {
 
-class HangUpOnSignalLine : public pc::Line {
+class HangUpOnSignalLine : public LineWrapper {
  public:
-  explicit HangUpOnSignalLine(std::unique_ptr<pc::Line> line) : line_(std::move(line)) {}
+  explicit HangUpOnSignalLine(std::unique_ptr<pc::Line> line) : LineWrapper(std::move(line)) {}
 
   std::optional<uint8_t> receive() override;
+  bool hasReceived() const override { return !hungUp_ && LineWrapper::hasReceived(); }
+  std::size_t receivedCount() const override { return hungUp_ ? 0 : LineWrapper::receivedCount(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
-  uint32_t charactersPerSecond() const override { return line_->charactersPerSecond(); }
-  int pollDescriptor() const override { return line_->pollDescriptor(); }
-  bool hasBufferedInput() const override { return !hungUp_ && line_->hasBufferedInput(); }
+  void watch(PollSet& set) override;
+  void ready(const PollSet& set) override;
 
  private:
   bool stopped();
 
-  std::unique_ptr<pc::Line> line_;
   bool hungUp_ = false;
 };
 

@@ -22,6 +22,7 @@ LocalNow localNow() {
 } // namespace
 
 pc::TimeOfDay LinuxClock::timeOfDay() {
+  timeRead_ = true;
   LocalNow now = localNow();
   pc::TimeOfDay time;
   time.hours = static_cast<uint8_t>(now.fields.tm_hour);

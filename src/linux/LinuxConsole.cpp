@@ -40,6 +40,15 @@ void LinuxConsole::flush() {
   }
 }
 
+std::optional<uint64_t> LinuxConsole::frameDueMicroseconds() const {
+  if (!pending_ || (!renderer_ && attached_ == nullptr)) {
+    return std::nullopt;
+  }
+  const auto due = lastRender_ + std::chrono::milliseconds(kRenderIntervalMs);
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(due.time_since_epoch()).count());
+}
+
 void LinuxConsole::finish() {
   // A run that showed nothing (a channel out of range ends silently) leaves the
   // terminal untouched.

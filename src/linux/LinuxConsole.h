@@ -39,6 +39,9 @@ class LinuxConsole : public pc::TextSink {
 
   // Draws what is not drawn yet. The keyboard calls it before it waits.
   void flush();
+  // While a frame is pending, when it is due (steady clock, microseconds): a door that
+  // keeps waking (fast typing) draws a frame every kRenderIntervalMs, not one a wait.
+  std::optional<uint64_t> frameDueMicroseconds() const;
   // Draws the last frame and leaves the terminal to the shell; later output is
   // kept on the screen but not drawn. The destructor does it too.
   void finish();

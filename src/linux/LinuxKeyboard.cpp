@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 #include "linux/AttachedConsole.h"
 #include "linux/LinuxConsole.h"
@@ -15,98 +16,147 @@ namespace lnx {
 namespace {
 
 constexpr size_t kReadChunk = 256;
+constexpr uint64_t kMicrosecondsPerMs = 1000;
 
 } // namespace
 
-LinuxKeyboard::LinuxKeyboard(int fd, LinuxConsole* console, int idleWaitMs)
-    : fd_(fd), console_(console), idleWaitMs_(std::max(0, idleWaitMs)), ended_(fd < 0) {}
+LinuxKeyboard::LinuxKeyboard(int fd, LinuxConsole* console, int longestWaitMs)
+    : fd_(fd), console_(console), longestWaitMs_(longestWaitMs), ended_(fd < 0) {}
 
-uint64_t LinuxKeyboard::nowMs() {
+uint64_t LinuxKeyboard::nowMicroseconds() {
   using namespace std::chrono;
   return static_cast<uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::string LinuxKeyboard::readKey() {
+  if (party_) {
+    party_->loopPassed();
+  }
   if (decoder_.hasKey()) {
     return decoder_.takeKey();
   }
-  readAvailable(0);
-  if (decoder_.hasKey() || (busy_ && busy_())) {
+  const uint64_t now = nowMicroseconds();
+  if (inHand()) {
+    if (now - lastLook_ >= kBusyLookIntervalMs * kMicrosecondsPerMs) {
+      if (party_) {
+        party_->beforeWait();
+      }
+      look(now);
+    }
     return decoder_.takeKey();
   }
-  if (console_ != nullptr) {
-    console_->flush();
-  }
-  if (beforeWait_) {
-    beforeWait_();
-  }
-  readAvailable(waitLimitMs(nowMs()));
+  std::optional<uint64_t> until = wakeAt();
+  beforeWait(until, now);
+  look(until);
+  drawFrameIfDue();
   return decoder_.takeKey();
 }
 
-void LinuxKeyboard::addWakeDescriptor(int fd) {
-  if (std::find(wakeDescriptors_.begin(), wakeDescriptors_.end(), fd) == wakeDescriptors_.end()) {
-    wakeDescriptors_.push_back(fd);
-  }
-}
+// The caller's side first: once its devices and lines hold nothing, the door's own check
+// cannot be overtaken by a byte moving into the door's ring behind it.
+bool LinuxKeyboard::inHand() { return (party_ && party_->inHand()) || (busy_ && busy_()); }
 
-void LinuxKeyboard::removeWakeDescriptor(int fd) {
-  wakeDescriptors_.erase(std::remove(wakeDescriptors_.begin(), wakeDescriptors_.end(), fd),
-                         wakeDescriptors_.end());
-}
-
-// A lone ESC must be told from a key sequence on time, so a wait never runs
-// past the decoder's deadline.
-int LinuxKeyboard::waitLimitMs(uint64_t now) const {
-  int limit = idleWaitMs_;
+// A lone ESC must be told from a key sequence on time, so a wait never runs past the
+// decoder's deadline.
+std::optional<uint64_t> LinuxKeyboard::wakeAt() {
+  std::optional<uint64_t> until = party_ ? party_->wakeAtMicroseconds() : std::nullopt;
   if (auto deadline = decoder_.deadlineMs()) {
-    uint64_t left = *deadline > now ? *deadline - now : 0;
-    limit = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(limit), left));
+    const uint64_t at = *deadline * kMicrosecondsPerMs;
+    until = until ? std::min(*until, at) : at;
   }
-  return limit;
+  if (deadline_) {
+    if (const auto at = deadline_()) {
+      const uint64_t micros = static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(at->time_since_epoch()).count());
+      until = until ? std::min(*until, micros) : micros;
+    }
+  }
+  if (longestWaitMs_ != kNoLongestWait) {
+    const uint64_t at =
+        nowMicroseconds() + static_cast<uint64_t>(longestWaitMs_) * kMicrosecondsPerMs;
+    until = until ? std::min(*until, at) : at;
+  }
+  return until;
 }
 
-// Waits up to waitMs for the keyboard, a signal or a wake descriptor, then reads
-// what the keyboard has (never blocking: only after poll() says it is ready).
-void LinuxKeyboard::readAvailable(int waitMs) {
-  if (ended_ && waitMs == 0 && attached_ == nullptr) {
-    decoder_.poll(nowMs());
+// The caller's echo leaves first, the sysop's frame after it, and only once it is due.
+void LinuxKeyboard::beforeWait(std::optional<uint64_t>& until, uint64_t now) {
+  if (party_) {
+    party_->beforeWait();
+  }
+  if (console_ == nullptr) {
     return;
   }
-  std::vector<pollfd>& fds = pollSet_;
-  fds.clear();
-  fds.push_back({ended_ ? -1 : fd_, POLLIN, 0});
-  const std::size_t signalIndex = fds.size();
-  if (waitMs > 0) {
-    fds.push_back({signalDescriptor(), POLLIN, 0});
-    for (int fd : wakeDescriptors_) {
-      fds.push_back({fd, POLLIN, 0});
-    }
+  const std::optional<uint64_t> due = console_->frameDueMicroseconds();
+  if (!due || *due <= now) {
+    console_->flush();
+  } else if (!until || *due < *until) {
+    until = due;
+  }
+}
+
+void LinuxKeyboard::drawFrameIfDue() {
+  if (console_ == nullptr) {
+    return;
+  }
+  if (const auto due = console_->frameDueMicroseconds(); due && *due <= nowMicroseconds()) {
+    console_->flush();
+  }
+}
+
+void LinuxKeyboard::look(std::optional<uint64_t> untilMicroseconds) {
+  set_.clear();
+  const std::size_t keys = set_.add(ended_ ? -1 : fd_, POLLIN);
+  const std::size_t signals = set_.add(signalDescriptor(), POLLIN);
+  if (party_) {
+    party_->watch(set_);
   }
   if (attached_ != nullptr) {
-    attached_->addPollDescriptors(fds);
+    attached_->addPollDescriptors(set_.descriptors());
   }
-  int ready = ::poll(fds.data(), fds.size(), waitMs);
-  if (ready > 0 && waitMs > 0 && fds[signalIndex].revents != 0) {
+  timespec timeout{};
+  timespec* bound = nullptr;
+  if (untilMicroseconds) {
+    const uint64_t now = nowMicroseconds();
+    const uint64_t left = *untilMicroseconds > now ? *untilMicroseconds - now : 0;
+    timeout.tv_sec = static_cast<time_t>(left / 1'000'000);
+    timeout.tv_nsec = static_cast<long>(left % 1'000'000 * 1000);
+    bound = &timeout;
+  }
+  // A signal that interrupts the wait also wrote to the signal descriptor, so EINTR is
+  // only an early end; the results are cleared so nothing stale is read.
+  if (::ppoll(set_.data(), set_.size(), bound, nullptr) < 0) {
+    set_.clearResults();
+  }
+  if (set_.revents(signals) != 0) {
     drainSignalDescriptor();
   }
-  if (ready > 0 && fds[0].revents != 0) {
-    char buffer[kReadChunk];
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n > 0) {
-      decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), nowMs());
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ended_ = true;
-    }
+  if (set_.revents(keys) != 0) {
+    readKeyboard();
+  }
+  if (party_) {
+    party_->ready(set_);
   }
   if (attached_ != nullptr) {
-    const std::string keys = ready > 0 ? attached_->takeInput(fds) : std::string();
+    const std::string keys = attached_->takeInput(set_.descriptors());
     if (!keys.empty()) {
-      decoder_.feed(keys, nowMs());
+      decoder_.feed(keys, nowMicroseconds() / kMicrosecondsPerMs);
     }
   }
-  decoder_.poll(nowMs());
+  decoder_.poll(nowMicroseconds() / kMicrosecondsPerMs);
+  lastLook_ = nowMicroseconds();
+}
+
+void LinuxKeyboard::readKeyboard() {
+  char buffer[kReadChunk];
+  ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)),
+                  nowMicroseconds() / kMicrosecondsPerMs);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    ended_ = true;
+  }
 }
 
 } // namespace lnx

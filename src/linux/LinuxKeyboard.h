@@ -1,17 +1,26 @@
-// The local keyboard on Linux: keys from the sysop's raw terminal (or a pipe)
-// through KeyDecoder. When no key is ready it draws the console and waits a few
-// milliseconds in poll() on the keyboard, the signal descriptor and the wake
-// descriptors (the caller's line), so the door's busy loop costs no processor
-// while idle and still sees a key or a caller byte at once.
+// The local keyboard on Linux, and the machine's one wait: keys from the sysop's raw
+// terminal (or a pipe) through KeyDecoder. The door's loops look at the keyboard once a
+// pass; when the door has nothing in hand (no key, and the wait party, the caller's side,
+// has nothing either), readKey draws the console, lets the party flush, and waits in one
+// poll() over the keyboard, the signal descriptor and the party's descriptors, until one
+// of them has something or the next deadline (a lone ESC's pause, the party's) comes.
+// There is no fixed tick: an idle door sleeps until an event.
+//
+// While the door stays busy it still looks at everything, without waiting, every
+// kBusyLookIntervalMs, so keys, hang-ups and arriving bytes are not held back by a long
+// run of work. The sysop attached to the console's socket, if any, is watched in every
+// wait and every look too.
 #pragma once
+#include <chrono>
 #include <cstdint>
-#include <poll.h>
 
 #include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "linux/KeyDecoder.h"
+#include "linux/PollSet.h"
+#include "linux/WaitParty.h"
 #include "pc/Keyboard.h"
 
 namespace lnx {
@@ -22,25 +31,24 @@ class LinuxConsole;
 class LinuxKeyboard : public pc::Keyboard {
  public:
   static constexpr int kNoKeyboard = -1;
-  // Anything the door waits for (a key, a caller byte, a signal) ends the wait at once;
-  // the bound only sets how often an idle chat wakes to look at its clock.
-  static constexpr int kDefaultIdleWaitMs = 50;
+  static constexpr int kNoLongestWait = -1;
+  static constexpr uint64_t kBusyLookIntervalMs = 10;
 
-  // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one
-  // (readKey then only idles). console: flushed before each wait; may be null.
-  LinuxKeyboard(int fd, LinuxConsole* console, int idleWaitMs = kDefaultIdleWaitMs);
+  // fd: the raw terminal or a pipe, not owned; kNoKeyboard for a run without one.
+  // console: drawn before each wait; may be null. longestWaitMs bounds every wait (for
+  // tests); kNoLongestWait leaves waits to events and deadlines.
+  LinuxKeyboard(int fd, LinuxConsole* console, int longestWaitMs = kNoLongestWait);
 
   std::string readKey() override;
 
-  // Descriptors whose readiness ends a wait early (the caller's line).
-  void addWakeDescriptor(int fd);
-  void removeWakeDescriptor(int fd);
-  // Asked before waiting: true when the caller has work ready that no descriptor
-  // shows (bytes already buffered), so readKey returns at once.
+  // The caller's side of the wait; may be null. Not owned.
+  void setWaitParty(WaitParty* party) { party_ = party; }
+  // Asked before waiting: true when the door has work ready that nothing else shows.
   void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
-  // Run before each wait, with the console's flush: output still held in batches
-  // (the caller's line) goes out now, not a wait or two later.
-  void setBeforeWait(std::function<void()> beforeWait) { beforeWait_ = std::move(beforeWait); }
+  // Asked before waiting: a time (steady clock) the wait must end by, for a keyboard
+  // wrapped around this one that keeps a clock of its own.
+  using Deadline = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+  void setDeadline(Deadline deadline) { deadline_ = std::move(deadline); }
 
   // Keys also come from the sysop attached to the console's socket (not owned; may be
   // null); its socket is watched in every wait and every look.
@@ -52,20 +60,27 @@ class LinuxKeyboard : public pc::Keyboard {
   bool attached() const { return fd_ >= 0; }
 
  private:
-  static uint64_t nowMs();
-  void readAvailable(int waitMs);
-  int waitLimitMs(uint64_t now) const;
+  static uint64_t nowMicroseconds();
+  bool inHand();
+  std::optional<uint64_t> wakeAt();
+  // The flush points before a wait; a frame not due yet moves the wait's end up to it.
+  void beforeWait(std::optional<uint64_t>& until, uint64_t now);
+  void drawFrameIfDue();
+  // One poll() over everything, up to the time given (none: until an event; now: a look).
+  void look(std::optional<uint64_t> untilMicroseconds);
+  void readKeyboard();
 
   int fd_;
   LinuxConsole* console_;
   AttachedConsole* attached_ = nullptr;
-  int idleWaitMs_;
+  int longestWaitMs_;
   bool ended_ = false;
   KeyDecoder decoder_;
-  std::vector<int> wakeDescriptors_;
+  WaitParty* party_ = nullptr;
   std::function<bool()> busy_;
-  std::function<void()> beforeWait_;
-  std::vector<pollfd> pollSet_; // kept to spare an allocation per call
+  Deadline deadline_;
+  PollSet set_;
+  uint64_t lastLook_ = 0;
 };
 
 } // namespace lnx

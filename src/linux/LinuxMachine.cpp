@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <vector>
 
 #include "linux/ConsoleSocket.h"
 #include "linux/Signals.h"
@@ -119,22 +118,9 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
   keyboard_ = std::make_unique<LinuxKeyboard>(
       terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  // The door is about to idle: an echo it has sent must not wait for the UART's batch.
-  // The lines' descriptors are taken afresh each time: a line that hung up has closed
-  // its own, which poll() would report at once and so turn the idle wait into a spin.
+  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
+  keyboard_->setWaitParty(waitParty_.get());
   LinuxSerial* serial = serial_.get();
-  LinuxKeyboard* keyboard = keyboard_.get();
-  keyboard_->setBeforeWait([serial, keyboard, watched = std::vector<int>()]() mutable {
-    serial->flushLines();
-    for (int descriptor : watched)
-      keyboard->removeWakeDescriptor(descriptor);
-    watched = serial->pollDescriptors();
-    for (int descriptor : watched)
-      keyboard->addWakeDescriptor(descriptor);
-  });
-  // A caller byte the board already holds ends no descriptor's wait: the keyboard
-  // must not idle over it.
-  keyboard_->setBusyCheck([serial] { return serial->inputWaiting(); });
   // Without a keyboard of its own, a door whose caller has gone ends, unless a sysop is
   // attached to its console: that sysop ends it.
   AttachedConsole* attached = attached_.get();
@@ -172,6 +158,8 @@ void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) 
       *stopKeyboard_, [attached] { return attached->everAttached(); },
       [this] { pager_->page(callInfo()); },
       std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
+  SysopWaitKeyboard* waiting = waitKeyboard_.get();
+  keyboard_->setDeadline([waiting] { return waiting->deadline(); });
 }
 
 void LinuxMachine::setUpTranscript(const MachineSettings& settings) {

@@ -16,6 +16,7 @@
 #include "linux/LinuxKeyboard.h"
 #include "linux/LinuxSerial.h"
 #include "linux/MachineSettings.h"
+#include "linux/MachineWaitParty.h"
 #include "linux/PaneLineWatch.h"
 #include "linux/PlainScreenSink.h"
 #include "linux/StopKeyboard.h"
@@ -82,6 +83,7 @@ class LinuxMachine {
   std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
   std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
+  std::unique_ptr<MachineWaitParty> waitParty_;
   std::unique_ptr<pc::Dos> dos_;
   std::unique_ptr<pc::Pc> pc_;
 };

@@ -29,6 +29,16 @@ LinuxSerial::LinuxSerial(const MachineSettings& settings, const LineOpener& open
   board_->cpu.setMultitasker([] { sched_yield(); });
 }
 
+std::optional<uint64_t> LinuxSerial::wakeAtMicroseconds() {
+  std::optional<uint64_t> wake = board_->nextReceiveMicroseconds();
+  for (const auto& line : lines_) {
+    const std::optional<uint64_t> other = line->wakeAtMicroseconds();
+    if (other && (!wake || *other < *wake))
+      wake = other;
+  }
+  return wake;
+}
+
 bool LinuxSerial::callersGone() const {
   for (const auto& line : lines_) {
     if ((line->modemStatus() & pc::kLineDcd) != 0)
@@ -37,18 +47,19 @@ bool LinuxSerial::callersGone() const {
   return true;
 }
 
+void LinuxSerial::watch(PollSet& set) {
+  for (const auto& line : lines_)
+    line->watch(set);
+}
+
+void LinuxSerial::ready(const PollSet& set) {
+  for (const auto& line : lines_)
+    line->ready(set);
+}
+
 void LinuxSerial::flushLines() {
   for (const auto& line : lines_)
     line->flush();
-}
-
-std::vector<int> LinuxSerial::pollDescriptors() const {
-  std::vector<int> descriptors;
-  for (const auto& line : lines_) {
-    if (line->pollDescriptor() >= 0)
-      descriptors.push_back(line->pollDescriptor());
-  }
-  return descriptors;
 }
 
 } // namespace lnx

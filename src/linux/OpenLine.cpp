@@ -41,7 +41,7 @@ int inheritedDescriptor(int fd) {
   return fd;
 }
 
-std::unique_ptr<pc::Line> openPty(const LineSetting& setting, const LineHooks& hooks) {
+std::unique_ptr<LinuxLine> openPty(const LineSetting& setting, const LineHooks& hooks) {
   auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
                                        setting.bitsPerSecond.value_or(kDefaultBitsPerSecond));
   if (!pty->waitForPeer(hooks.interruptFd)) {
@@ -54,15 +54,15 @@ std::unique_ptr<pc::Line> openPty(const LineSetting& setting, const LineHooks& h
 }
 
 // A connection, with the telnet layer between it and the door when the setting says so.
-std::unique_ptr<pc::Line> streamLine(const LineSetting& setting, int readFd, int writeFd,
-                                     ByteStream::Ownership ownership, uint32_t bps) {
+std::unique_ptr<LinuxLine> streamLine(const LineSetting& setting, int readFd, int writeFd,
+                                      ByteStream::Ownership ownership, uint32_t bps) {
   if (setting.telnet) {
     return std::make_unique<TelnetLine>(readFd, writeFd, ownership, bps);
   }
   return std::make_unique<StreamLine>(readFd, writeFd, ownership, bps);
 }
 
-std::unique_ptr<pc::Line> openKind(const LineSetting& setting, const LineHooks& hooks) {
+std::unique_ptr<LinuxLine> openKind(const LineSetting& setting, const LineHooks& hooks) {
   uint32_t bps = setting.bitsPerSecond.value_or(kDefaultBitsPerSecond);
   constexpr auto kOwned = ByteStream::Ownership::Owned;
   switch (setting.kind) {
@@ -92,7 +92,7 @@ std::unique_ptr<pc::Line> openKind(const LineSetting& setting, const LineHooks& 
 }
 
 // Asks the caller's terminal, keeping what the caller typed meanwhile for the door.
-LineCharset probedCharset(std::unique_ptr<pc::Line>& line, const LineHooks& hooks) {
+LineCharset probedCharset(std::unique_ptr<LinuxLine>& line, const LineHooks& hooks) {
   CharsetProbeResult probe = probeCharset(*line, hooks.interruptFd);
   if (!probe.typed.empty()) {
     line = std::make_unique<TypeAheadLine>(std::move(line), std::move(probe.typed));
@@ -102,8 +102,8 @@ LineCharset probedCharset(std::unique_ptr<pc::Line>& line, const LineHooks& hook
 
 } // namespace
 
-std::unique_ptr<pc::Line> openLine(const LineSetting& setting, const LineHooks& hooks) {
-  std::unique_ptr<pc::Line> line = openKind(setting, hooks);
+std::unique_ptr<LinuxLine> openLine(const LineSetting& setting, const LineHooks& hooks) {
+  std::unique_ptr<LinuxLine> line = openKind(setting, hooks);
   LineCharset charset = setting.charset;
   if (charset == LineCharset::Auto) {
     charset = probedCharset(line, hooks);

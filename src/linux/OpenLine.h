@@ -6,8 +6,8 @@
 #include <string>
 
 #include "linux/LineSetting.h"
+#include "linux/LinuxLine.h"
 #include "linux/TcpEndpoint.h"
-#include "pc/Line.h"
 
 namespace lnx {
 
@@ -30,6 +30,6 @@ struct LineHooks {
 // peer on its slave. An "auto" line then asks the caller's terminal for its character
 // set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
 // the line cannot be opened and LineWaitInterrupted when hooks.interruptFd ends a wait.
-std::unique_ptr<pc::Line> openLine(const LineSetting& setting, const LineHooks& hooks = {});
+std::unique_ptr<LinuxLine> openLine(const LineSetting& setting, const LineHooks& hooks = {});
 
 } // namespace lnx

@@ -27,8 +27,20 @@ uint32_t OpenOnDtrLine::charactersPerSecond() const {
   return line_ ? line_->charactersPerSecond() : 0;
 }
 
-int OpenOnDtrLine::pollDescriptor() const { return line_ ? line_->pollDescriptor() : -1; }
+// A line opened between a wait's watch and its end is looked at from the next wait on.
+void OpenOnDtrLine::watch(PollSet& set) {
+  watched_ = line_ != nullptr;
+  if (watched_)
+    line_->watch(set);
+}
 
-bool OpenOnDtrLine::hasBufferedInput() const { return line_ && line_->hasBufferedInput(); }
+void OpenOnDtrLine::ready(const PollSet& set) {
+  if (watched_)
+    line_->ready(set);
+}
+
+std::optional<uint64_t> OpenOnDtrLine::wakeAtMicroseconds() const {
+  return line_ ? line_->wakeAtMicroseconds() : std::nullopt;
+}
 
 } // namespace lnx

@@ -1,7 +1,5 @@
 #include "linux/PtyLine.h"
 
-#include "linux/ReadyDescriptor.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +61,7 @@ PtyLine::PtyLine(std::ostream& names, uint32_t bitsPerSecond)
 
 PtyLine::~PtyLine() = default;
 
-bool PtyLine::peerPresent() const {
+bool PtyLine::peerPresentNow() const {
   if (!stream->open()) {
     return false;
   }
@@ -72,7 +70,7 @@ bool PtyLine::peerPresent() const {
 }
 
 bool PtyLine::waitForPeer(int interruptFd) {
-  while (!peerPresent()) {
+  while (!(peer = peerPresentNow())) {
     if (!stream->open()) {
       return false;
     }
@@ -85,14 +83,6 @@ bool PtyLine::waitForPeer(int interruptFd) {
   return true;
 }
 
-std::optional<uint8_t> PtyLine::receive() {
-  if (received.empty()) {
-    // Without a peer the master reads EIO, which the stream takes as nothing yet.
-    received.refill(stream->readSome());
-  }
-  return received.take();
-}
-
 void PtyLine::send(std::string_view bytes) {
   if (stream->pendingOutBytes() + bytes.size() > ByteStream::kOutLimitBytes) {
     flush();
@@ -101,7 +91,7 @@ void PtyLine::send(std::string_view bytes) {
 }
 
 void PtyLine::flush() {
-  if (peerPresent()) {
+  if (peer) {
     stream->flush();
   } else {
     stream->discardOutput();
@@ -109,20 +99,41 @@ void PtyLine::flush() {
 }
 
 uint8_t PtyLine::modemStatus() {
-  return peerPresent() ? pc::kLineCts | pc::kLineDsr | pc::kLineDcd : pc::kLineCts;
+  return peer && stream->open() ? pc::kLineCts | pc::kLineDsr | pc::kLineDcd : pc::kLineCts;
 }
 
 void PtyLine::setModemControl(uint8_t lines) {
   if (!(lines & pc::kLineDtr)) {
     stream->hangUp();
+    peer = false;
   }
 }
 
-int PtyLine::pollDescriptor() const {
-  if (!received.empty()) {
-    return alwaysReadableDescriptor();
+void PtyLine::watch(PollSet& set) {
+  watched = peer && stream->open();
+  if (watched) {
+    stream->watch(set, received.room() > 0);
   }
-  return peerPresent() ? master : -1;
+}
+
+void PtyLine::ready(const PollSet& set) {
+  if (!watched) {
+    peer = peerPresentNow();
+    return;
+  }
+  const ByteStream::Readiness readiness = stream->readiness(set);
+  if (readiness.readable) {
+    // Without a peer the master reads EIO, which the stream takes as nothing yet.
+    received.push(stream->readSome(received.room()));
+  }
+  if (readiness.hungUp) {
+    peer = false;
+    stream->discardOutput();
+    return;
+  }
+  if (readiness.writable) {
+    stream->flush();
+  }
 }
 
 } // namespace lnx

@@ -7,7 +7,7 @@
 namespace lnx {
 
 RawTerminalLine::RawTerminalLine(std::unique_ptr<pc::Line> inner, int fd)
-    : inner(std::move(inner)), fd_(fd) {
+    : LineWrapper(std::move(inner)), fd_(fd) {
   if (!isatty(fd_) || tcgetattr(fd_, &settings_) != 0) {
     return;
   }
@@ -18,11 +18,11 @@ RawTerminalLine::RawTerminalLine(std::unique_ptr<pc::Line> inner, int fd)
 RawTerminalLine::~RawTerminalLine() {
   // The door's last bytes leave before the settings change back, as they were sent raw;
   // an inherited descriptor is closed with the line, so the settings go back first.
-  inner->flush();
+  flush();
   if (saved_) {
     tcsetattr(fd_, TCSANOW, &settings_);
   }
-  inner.reset();
+  releaseInner();
 }
 
 } // namespace lnx

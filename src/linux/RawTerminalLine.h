@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "pc/Line.h"
+#include "linux/LineWrapper.h"
 
 namespace lnx {
 
@@ -12,7 +12,7 @@ namespace lnx {
 // caller's keys come as typed and the door's bytes go as sent (no echo, no CR/LF
 // translation either way, ^C a byte and not a signal, no flow control), and the
 // settings it came with put back when the line goes, before the BBS has it again.
-class RawTerminalLine : public pc::Line {
+class RawTerminalLine : public LineWrapper {
  public:
   // fd: the terminal, not owned; a descriptor that is no terminal is left as it is.
   RawTerminalLine(std::unique_ptr<pc::Line> inner, int fd);
@@ -20,19 +20,9 @@ class RawTerminalLine : public pc::Line {
   RawTerminalLine(const RawTerminalLine&) = delete;
   RawTerminalLine& operator=(const RawTerminalLine&) = delete;
 
-  std::optional<uint8_t> receive() override { return inner->receive(); }
-  void send(std::string_view bytes) override { inner->send(bytes); }
-  void flush() override { inner->flush(); }
-  uint8_t modemStatus() override { return inner->modemStatus(); }
-  void setModemControl(uint8_t lines) override { inner->setModemControl(lines); }
-  uint32_t charactersPerSecond() const override { return inner->charactersPerSecond(); }
-  int pollDescriptor() const override { return inner->pollDescriptor(); }
-  bool hasBufferedInput() const override { return inner->hasBufferedInput(); }
-
   bool madeRaw() const { return saved_; }
 
  private:
-  std::unique_ptr<pc::Line> inner;
   int fd_;
   bool saved_ = false;
   termios settings_{};

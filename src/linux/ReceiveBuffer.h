@@ -10,6 +10,7 @@ namespace lnx {
 class ReceiveBuffer {
  public:
   bool empty() const { return at == bytes.size(); }
+  std::size_t size() const { return bytes.size() - at; }
   void refill(std::string more) {
     bytes = std::move(more);
     at = 0;

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "linux/IoctlModemControl.h"
-#include "linux/ReadyDescriptor.h"
 #include "linux/StreamLine.h"
 
 namespace lnx {
@@ -101,14 +100,7 @@ SerialLine::SerialLine(const std::string& path, std::optional<uint32_t> bitsPerS
       stream(device.fd(), device.fd(), ByteStream::Ownership::Borrowed),
       control(modemControl ? std::move(modemControl)
                            : std::make_unique<IoctlModemControl>(device.fd())),
-      cps(charactersPerSecondAt(device.bitsPerSecond())) {}
-
-std::optional<uint8_t> SerialLine::receive() {
-  if (received.empty()) {
-    received.refill(stream.readSome());
-  }
-  return received.take();
-}
+      cps(charactersPerSecondAt(device.bitsPerSecond())), lines(control->status()) {}
 
 void SerialLine::send(std::string_view bytes) { stream.queue(bytes); }
 
@@ -116,13 +108,27 @@ void SerialLine::flush() { stream.flush(); }
 
 uint8_t SerialLine::modemStatus() {
   // A device that has gone (unplugged, hung up) has no carrier whatever its lines said.
-  return stream.open() ? control->status() : pc::kLineCts;
+  return stream.open() ? lines : pc::kLineCts;
 }
 
-void SerialLine::setModemControl(uint8_t lines) { control->setControl(lines); }
+void SerialLine::setModemControl(uint8_t controlLines) { control->setControl(controlLines); }
 
-int SerialLine::pollDescriptor() const {
-  return !received.empty() ? alwaysReadableDescriptor() : stream.readDescriptor();
+void SerialLine::watch(PollSet& set) { stream.watch(set, received.room() > 0); }
+
+void SerialLine::ready(const PollSet& set) {
+  const ByteStream::Readiness readiness = stream.readiness(set);
+  if (readiness.readable) {
+    received.push(stream.readSome(received.room()));
+  }
+  if (readiness.writable) {
+    stream.flush();
+  }
+  if (readiness.hungUp) {
+    stream.hangUp();
+  }
+  if (stream.open()) {
+    lines = control->status();
+  }
 }
 
 } // namespace lnx

@@ -1,26 +1,16 @@
 #include "linux/StreamLine.h"
 
-#include "linux/ReadyDescriptor.h"
-
 namespace lnx {
 
 StreamLine::StreamLine(int readFd, int writeFd, ByteStream::Ownership ownership,
                        uint32_t bitsPerSecond)
     : stream(readFd, writeFd, ownership), cps(charactersPerSecondAt(bitsPerSecond)) {}
 
-std::optional<uint8_t> StreamLine::receive() {
-  if (received.empty()) {
-    received.refill(fromWire(stream.readSome()));
-  }
-  return received.take();
-}
-
 void StreamLine::send(std::string_view bytes) { stream.queue(toWire(bytes)); }
 
 void StreamLine::flush() { stream.flush(); }
 
 uint8_t StreamLine::modemStatus() {
-  stream.checkHangUp();
   if (!stream.open()) {
     return pc::kLineCts;
   }
@@ -33,8 +23,21 @@ void StreamLine::setModemControl(uint8_t lines) {
   }
 }
 
-int StreamLine::pollDescriptor() const {
-  return !received.empty() ? alwaysReadableDescriptor() : stream.readDescriptor();
+void StreamLine::watch(PollSet& set) { stream.watch(set, received.room() > 0); }
+
+void StreamLine::ready(const PollSet& set) {
+  const ByteStream::Readiness readiness = stream.readiness(set);
+  if (readiness.readable) {
+    received.push(fromWire(stream.readSome(received.room())));
+  }
+  if (readiness.writable) {
+    stream.flush();
+  }
+  // A hang-up is the end of the call even with bytes still unread, as a modem drops the
+  // carrier at once; what the line has already taken stays with the door.
+  if (readiness.hungUp) {
+    stream.hangUp();
+  }
 }
 
 } // namespace lnx

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "linux/ByteStream.h"
-#include "linux/ReceiveBuffer.h"
-#include "pc/Line.h"
+#include "linux/LinuxLine.h"
+#include "linux/ReceiveQueue.h"
 
 namespace lnx {
 
@@ -20,23 +20,30 @@ constexpr uint32_t charactersPerSecondAt(uint32_t bitsPerSecond) { return bitsPe
 // file, a reset, a broken pipe, a hang-up, or an out buffer the peer left unread
 // (ByteStream::kOutLimitBytes). CTS stays up, as a modem keeps it without a carrier;
 // DSR follows the carrier. Dropping DTR hangs up: the connection is shut down and closed.
-class StreamLine : public pc::Line {
+//
+// The stream holds back: it reads only while its receive queue has room, so what the
+// door has not drained yet waits in the peer's socket, under its flow control.
+class StreamLine : public LinuxLine {
  public:
   // bitsPerSecond paces what the door receives; 0 leaves it unpaced.
   StreamLine(int readFd, int writeFd, ByteStream::Ownership ownership,
              uint32_t bitsPerSecond = kDefaultBitsPerSecond);
 
-  std::optional<uint8_t> receive() override;
+  std::optional<uint8_t> receive() override { return received.take(); }
+  bool hasReceived() const override { return !received.empty(); }
+  std::size_t receivedCount() const override { return received.size(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return cps; }
-  int pollDescriptor() const override;
-  bool hasBufferedInput() const override { return !received.empty(); }
+  bool holdsBack() const override { return true; }
+  void watch(PollSet& set) override;
+  void ready(const PollSet& set) override;
 
  protected:
-  // The wire's framing, for a protocol between the door's bytes and the stream.
+  // The wire's framing, for a protocol between the door's bytes and the stream. fromWire
+  // gives at most as many bytes as it was given.
   virtual std::string fromWire(std::string_view wire) { return std::string(wire); }
   virtual std::string toWire(std::string_view bytes) { return std::string(bytes); }
   ByteStream& wire() { return stream; }
@@ -44,7 +51,7 @@ class StreamLine : public pc::Line {
  private:
   ByteStream stream;
   uint32_t cps;
-  ReceiveBuffer received;
+  ReceiveQueue received;
 };
 
 } // namespace lnx

@@ -33,6 +33,12 @@ std::string SysopWaitKeyboard::readKey() {
   return key;
 }
 
+std::optional<SysopWaitKeyboard::Clock::time_point> SysopWaitKeyboard::deadline() const {
+  if (!started_ || gaveUp_ || wait_.count() <= 0 || attachedOnce_())
+    return std::nullopt;
+  return start_ + wait_;
+}
+
 std::string SysopWaitKeyboard::takeTyped() {
   std::string key = std::move(typed_.front());
   typed_.pop_front();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/Keyboard.h"
@@ -24,6 +25,8 @@ class SysopWaitKeyboard : public pc::Keyboard {
                     std::function<Clock::time_point()> now = Clock::now);
 
   std::string readKey() override;
+  // When the wait for the sysop runs out, while it runs: the machine's wait ends by then.
+  std::optional<Clock::time_point> deadline() const;
 
  private:
   std::string takeTyped();

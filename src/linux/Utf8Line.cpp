@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "linux/ReadyDescriptor.h"
-
 namespace lnx {
 
 uint64_t steadyMilliseconds() {
@@ -16,7 +14,7 @@ std::optional<uint8_t> Utf8Line::receive() {
   // Pull until a character is complete or the wrapped line has nothing more now; every
   // byte either extends a character or yields one, so this ends.
   while (received.empty()) {
-    std::optional<uint8_t> byte = inner->receive();
+    std::optional<uint8_t> byte = LineWrapper::receive();
     if (!byte) {
       if (!unfinishedTooLong()) {
         return std::nullopt;
@@ -33,12 +31,26 @@ std::optional<uint8_t> Utf8Line::receive() {
   return received.take();
 }
 
-bool Utf8Line::unfinishedTooLong() {
+bool Utf8Line::hasReceived() const {
+  return !received.empty() || LineWrapper::hasReceived() || unfinishedTooLong();
+}
+
+bool Utf8Line::unfinishedTooLong() const {
   return translator.midCharacter() && clock() - lastPartMs >= kUnfinishedCharacterMs;
 }
 
-int Utf8Line::pollDescriptor() const {
-  return received.empty() ? inner->pollDescriptor() : alwaysReadableDescriptor();
+std::optional<uint64_t> Utf8Line::wakeAtMicroseconds() const {
+  std::optional<uint64_t> wake = LineWrapper::wakeAtMicroseconds();
+  if (!translator.midCharacter())
+    return wake;
+  // The line's clock may be a test's; the wait's is the steady clock.
+  const uint64_t now = clock();
+  const uint64_t waitMs =
+      lastPartMs + kUnfinishedCharacterMs > now ? lastPartMs + kUnfinishedCharacterMs - now : 0;
+  const uint64_t giveUp = (steadyMilliseconds() + waitMs) * 1000;
+  if (wake && *wake < giveUp)
+    return wake;
+  return giveUp;
 }
 
 } // namespace lnx

@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "linux/LineWrapper.h"
 #include "linux/ReceiveBuffer.h"
 #include "linux/Utf8Translator.h"
-#include "pc/Line.h"
 
 namespace lnx {
 
@@ -20,27 +20,29 @@ uint64_t steadyMilliseconds();
 // quiet for kUnfinishedCharacterMs: a lone lead byte must not hold back what follows,
 // while the bytes of one character, which a terminal sends together, still meet even on
 // a slow serial line (three bytes at 110 bps take under 300 ms).
-class Utf8Line : public pc::Line {
+//
+// The quiet time is a deadline of the machine's wait: an idle door still gives the
+// character up on time.
+class Utf8Line : public LineWrapper {
  public:
   static constexpr uint64_t kUnfinishedCharacterMs = 500;
 
   explicit Utf8Line(std::unique_ptr<pc::Line> inner, Utf8Translator translator = Utf8Translator(),
                     MillisecondClock clock = steadyMilliseconds)
-      : inner(std::move(inner)), translator(translator), clock(std::move(clock)) {}
+      : LineWrapper(std::move(inner)), translator(translator), clock(std::move(clock)) {}
 
   std::optional<uint8_t> receive() override;
-  void send(std::string_view bytes) override { inner->send(translator.toCaller(bytes)); }
-  void flush() override { inner->flush(); }
-  uint8_t modemStatus() override { return inner->modemStatus(); }
-  void setModemControl(uint8_t lines) override { inner->setModemControl(lines); }
-  uint32_t charactersPerSecond() const override { return inner->charactersPerSecond(); }
-  int pollDescriptor() const override;
-  bool hasBufferedInput() const override { return !received.empty() || inner->hasBufferedInput(); }
+  bool hasReceived() const override;
+  // About as many characters as the caller's bytes will make.
+  std::size_t receivedCount() const override {
+    return received.size() + LineWrapper::receivedCount();
+  }
+  void send(std::string_view bytes) override { LineWrapper::send(translator.toCaller(bytes)); }
+  std::optional<uint64_t> wakeAtMicroseconds() const override;
 
  private:
-  bool unfinishedTooLong();
+  bool unfinishedTooLong() const;
 
-  std::unique_ptr<pc::Line> inner;
   Utf8Translator translator;
   MillisecondClock clock;
   ReceiveBuffer received;

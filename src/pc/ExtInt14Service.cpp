@@ -20,14 +20,6 @@ void ExtInt14Service::setOutputRoom(uint16_t index, uint16_t room) {
   ports_[index].outputRoom = room;
 }
 
-bool ExtInt14Service::hasReceived() const {
-  for (const auto& [index, port] : ports_) {
-    if (port.waiting)
-      return true;
-  }
-  return false;
-}
-
 uint16_t ExtInt14Service::flowSetting(uint16_t index) const {
   const auto found = ports_.find(index);
   return found == ports_.end() ? 0 : found->second.flowSetting;
@@ -71,14 +63,43 @@ void ExtInt14Service::call(Registers& regs) {
   }
 }
 
-void ExtInt14Service::fill(Port& port) {
-  if (port.waiting)
-    return;
+bool ExtInt14Service::receiveInHand() {
+  for (auto& [index, port] : ports_) {
+    if (port.waiting)
+      return true;
+    if (!port.line || !port.line->hasReceived())
+      continue;
+    followLineSpeed(port);
+    if (!port.pacer.paced() || port.pacer.mayTake(ticker_.nowMicroseconds()))
+      return true;
+  }
+  return false;
+}
+
+std::optional<uint64_t> ExtInt14Service::nextReceiveMicroseconds() {
+  std::optional<uint64_t> next;
+  for (auto& [index, port] : ports_) {
+    if (port.waiting || !port.line || !port.line->hasReceived())
+      continue;
+    followLineSpeed(port);
+    if (port.pacer.paced() && (!next || port.pacer.nextTakeMicroseconds() < *next))
+      next = port.pacer.nextTakeMicroseconds();
+  }
+  return next;
+}
+
+void ExtInt14Service::followLineSpeed(Port& port) {
   const uint32_t charactersPerSecond = port.line->charactersPerSecond();
   if (charactersPerSecond != port.pacedCharactersPerSecond) {
     port.pacer.setCharactersPerSecond(charactersPerSecond);
     port.pacedCharactersPerSecond = charactersPerSecond;
   }
+}
+
+void ExtInt14Service::fill(Port& port) {
+  if (port.waiting || !port.line->hasReceived())
+    return;
+  followLineSpeed(port);
   uint64_t now = 0;
   if (port.pacer.paced()) {
     now = ticker_.nowMicroseconds();
@@ -112,11 +133,13 @@ void ExtInt14Service::receive(Port& port, Registers& regs) {
 void ExtInt14Service::blockWrite(Port& port, Registers& regs) {
   const size_t count = std::min({size_t{regs.cx}, regs.buffer.size(), size_t{port.outputRoom}});
   port.line->send(regs.buffer.substr(0, count));
-  port.line->flush();
   regs.ax = static_cast<uint16_t>(count);
 }
 
 void ExtInt14Service::setModemControl(Port& port, uint8_t lines) {
+  // What was written before a hang-up goes out before it.
+  if (lines != port.modemControl)
+    port.line->flush();
   port.modemControl = lines;
   port.line->setModemControl(lines);
 }

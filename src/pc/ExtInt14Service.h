@@ -12,7 +12,7 @@ namespace pc {
 
 // The extended INT 14h driver that serves ports above 8, each on a line of its own. It
 // holds one received byte in look-ahead, taken from the line no faster than the line's
-// speed, and hands block writes straight to the line. Its output room is a settable
+// speed, and hands block writes to the line's send queue. Its output room is a settable
 // figure, so tests can make the door wait for room.
 //
 // Port indexes it does not serve answer harmlessly: no byte waiting, no carrier, no room.
@@ -28,8 +28,12 @@ class ExtInt14Service : public Int14Service {
 
   // The flow setting the door's initialise gave (BX), for tests.
   uint16_t flowSetting(uint16_t index) const;
-  // Some port holds a byte in look-ahead.
-  bool hasReceived() const;
+
+  // A received byte the door can have now: in look-ahead, or in a line's queue with its
+  // character time come.
+  bool receiveInHand();
+  // When a line's next byte may be taken, while only its character time holds it.
+  std::optional<uint64_t> nextReceiveMicroseconds();
 
  private:
   struct Port {
@@ -42,6 +46,7 @@ class ExtInt14Service : public Int14Service {
     uint8_t modemControl = kLineDtr | kLineRts;
   };
 
+  void followLineSpeed(Port& port);
   void fill(Port& port);
   uint16_t status(Port& port);
   void receive(Port& port, Registers& regs);

@@ -11,7 +11,7 @@ void ReceivePacer::setCharactersPerSecond(uint32_t charactersPerSecond) {
 }
 
 void ReceivePacer::took(uint64_t nowMicroseconds) {
-  if (nowMicroseconds >= nextTake_ + characterMicroseconds_)
+  if (nowMicroseconds >= nextTake_ + kCatchUpCharacters * characterMicroseconds_)
     nextTake_ = nowMicroseconds;
   nextTake_ += characterMicroseconds_;
 }

@@ -8,7 +8,6 @@ SerialBoard::SerialBoard(Ticker& ticker, const std::vector<SerialPort>& ports, I
     : extended_(ticker) {
   io.attach(Pic8259::kCommandPort, Pic8259::kPortCount, pic);
   for (const SerialPort& port : ports) {
-    lines_.push_back(&port.line);
     if (isExtendedPort(port.number))
       extended_.addPort(extendedPortIndex(port.number), port.line);
     else
@@ -27,18 +26,29 @@ void SerialBoard::attachUart(const SerialPort& port, Ticker& ticker) {
   fossil_.addPort(fossilPortIndex(port.number), port.baseAddress);
 }
 
-bool SerialBoard::inputWaiting() const {
-  if (fossil_.hasReceived() || extended_.hasReceived())
+bool SerialBoard::inputWaiting() {
+  if (fossil_.hasReceived() || extended_.receiveInHand())
     return true;
   for (const auto& [number, uart] : uarts_) {
-    if (uart->hasReceivedByte())
-      return true;
-  }
-  for (const Line* line : lines_) {
-    if (line->hasBufferedInput())
+    if (uart->receiveInHand())
       return true;
   }
   return false;
+}
+
+std::optional<uint64_t> SerialBoard::nextReceiveMicroseconds() {
+  std::optional<uint64_t> next = extended_.nextReceiveMicroseconds();
+  for (const auto& [number, uart] : uarts_) {
+    const std::optional<uint64_t> at = uart->nextReceiveMicroseconds();
+    if (at && (!next || *at < *next))
+      next = at;
+  }
+  return next;
+}
+
+void SerialBoard::loopPassed() {
+  for (const auto& [number, uart] : uarts_)
+    uart->loopPassed();
 }
 
 } // namespace pc

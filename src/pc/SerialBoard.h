@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "pc/Cpu.h"
@@ -38,8 +39,15 @@ class SerialBoard {
   Uart8250& uart(int port) { return *uarts_.at(port); }
   FossilService& fossil() { return fossil_; }
   ExtInt14Service& extended() { return extended_; }
-  // A caller byte is waiting on some port, in its UART, a driver's buffer or its line.
-  bool inputWaiting() const;
+  // A caller byte the door can have now on some port: in its UART or a driver's buffer,
+  // taken by its UART during the last pass of the loop (it may sit in the door's ring),
+  // or in its line with the character time come.
+  bool inputWaiting();
+  // When a line's next byte may be taken, while only its character time holds it back.
+  std::optional<uint64_t> nextReceiveMicroseconds();
+  // The door's loop has passed once (it read its keyboard): each UART may take its
+  // line's next byte.
+  void loopPassed();
 
   IoBus io;
   Pic8259 pic;
@@ -49,7 +57,6 @@ class SerialBoard {
   void attachUart(const SerialPort& port, Ticker& ticker);
 
   std::map<int, std::unique_ptr<Uart8250>> uarts_;
-  std::vector<Line*> lines_;
   FossilService fossil_{io};
   ExtInt14Service extended_;
 };

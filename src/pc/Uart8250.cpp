@@ -1,5 +1,7 @@
 #include "pc/Uart8250.h"
 
+#include <algorithm>
+
 namespace pc {
 
 using namespace uart;
@@ -62,8 +64,28 @@ void Uart8250::service() {
   if (ier_ & kIerModemStatus)
     refreshModemStatus();
   updateInterrupt();
-  if (sendsUnflushed_ && ++boundariesSinceSend_ > kSendRunBoundaries)
-    flushSends();
+}
+
+bool Uart8250::receiveInHand() {
+  if ((lsr_ & kLsrDataReady) || tookInLastPass_)
+    return true;
+  if (!line_.hasReceived())
+    return false;
+  // A byte held back for the next pass of the loop is in hand all the same.
+  followLineSpeed();
+  return !pacer_.paced() || pacer_.mayTake(ticker_.nowMicroseconds());
+}
+
+std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
+  if ((lsr_ & kLsrDataReady) || !line_.hasReceived())
+    return std::nullopt;
+  followLineSpeed();
+  if (!pacer_.paced())
+    return std::nullopt;
+  // Half the pacer's catch-up: a wake that comes late still finds the schedule kept.
+  const uint64_t burst =
+      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kCatchUpCharacters / 2);
+  return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
 uint8_t Uart8250::readReceiveBuffer() {
@@ -97,8 +119,6 @@ uint8_t Uart8250::readModemStatus() {
 void Uart8250::transmit(uint8_t value) {
   const char byte = static_cast<char>(value);
   line_.send({&byte, 1});
-  sendsUnflushed_ = true;
-  boundariesSinceSend_ = 0;
   // The byte leaves the holding register at once, so it is empty again.
   thrEmptyPending_ = true;
   updateInterrupt();
@@ -118,29 +138,41 @@ void Uart8250::writeModemControl(uint8_t value) {
   mcr_ = value & kMcrWritable;
   if (linesChanged) {
     // What was sent before a hang-up goes out before it.
-    flushSends();
+    line_.flush();
     line_.setModemControl(mcr_ & kLineBits);
   }
   updateInterrupt();
 }
 
-void Uart8250::takeReceivedByte() {
+void Uart8250::followLineSpeed() {
   const uint32_t charactersPerSecond = line_.charactersPerSecond();
   if (charactersPerSecond != pacedCharactersPerSecond_) {
     pacer_.setCharactersPerSecond(charactersPerSecond);
     pacedCharactersPerSecond_ = charactersPerSecond;
   }
-  uint64_t now = 0;
-  if (pacer_.paced()) {
-    now = ticker_.nowMicroseconds();
-    if (!pacer_.mayTake(now))
-      return;
-  }
+}
+
+bool Uart8250::mayTakeFromLine(uint64_t nowMicroseconds) const {
+  if (line_.holdsBack() && !heldBackByteAllowed_)
+    return false;
+  return !pacer_.paced() || pacer_.mayTake(nowMicroseconds);
+}
+
+void Uart8250::takeReceivedByte() {
+  // The cheap tests first: this runs at every boundary, the clock only when it matters.
+  if (!line_.hasReceived() || (line_.holdsBack() && !heldBackByteAllowed_))
+    return;
+  followLineSpeed();
+  const uint64_t now = pacer_.paced() ? ticker_.nowMicroseconds() : 0;
+  if (!mayTakeFromLine(now))
+    return;
   const auto byte = line_.receive();
   if (!byte)
     return;
   if (pacer_.paced())
     pacer_.took(now);
+  heldBackByteAllowed_ = false;
+  tookThisPass_ = true;
   rbr_ = *byte;
   lsr_ |= kLsrDataReady;
 }
@@ -158,13 +190,6 @@ void Uart8250::refreshModemStatus() {
   if (changed & kLineDcd)
     deltas |= kMsrDeltaDcd;
   msr_ = lines | deltas;
-}
-
-void Uart8250::flushSends() {
-  if (!sendsUnflushed_)
-    return;
-  line_.flush();
-  sendsUnflushed_ = false;
 }
 
 void Uart8250::updateInterrupt() {

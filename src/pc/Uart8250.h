@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "pc/IoDevice.h"
 #include "pc/Line.h"
@@ -17,11 +19,15 @@ namespace pc {
 // it has been read empty and a character time has passed (Line::charactersPerSecond). A
 // byte waits in the line while the buffer is full, so the model never overruns.
 //
-// Transmitting: the transmitter is ready at once; bytes written go to Line::send. The
-// line is flushed when a run of sends ends: when DTR or RTS changes, or once more than
-// kSendRunBoundaries boundaries pass with no byte written. A polled send loop passes at
-// most six between two bytes: the line status poll, the CTS poll and the write, each
-// with a boundary on entry and one on return.
+// A line that holds back (Line::holdsBack) hands over one byte per pass of the door's
+// loop (loopPassed), the rate the door drains the driver's ring at, so a burst waits with
+// the far side instead of overrunning the ring. A byte taken during a pass counts as in
+// hand at the pass's end: its interrupt may have put it in the ring just after the door
+// looked there, and the door's next pass takes it.
+//
+// Transmitting: the transmitter is ready at once; bytes written go to Line::send, whose
+// queue the back-end writes out at its flush points. A change of DTR or RTS is one of
+// them: what was sent before a hang-up goes out before it.
 //
 // Interrupt: the request reaches the controller only while OUT2 is set. The UART drives
 // its controller line only when its output changes, so a second UART on a shared line
@@ -29,7 +35,6 @@ namespace pc {
 class Uart8250 : public IoDevice {
  public:
   static constexpr uint16_t kPortCount = uart::kRegisterCount;
-  static constexpr uint8_t kSendRunBoundaries = 6;
 
   Uart8250(Line& line, Pic8259& pic, uint8_t irq, Ticker& ticker);
 
@@ -39,9 +44,20 @@ class Uart8250 : public IoDevice {
 
   Line& line() { return line_; }
   uint8_t irq() const { return irq_; }
-  // The receive buffer holds a byte not read yet.
-  bool hasReceivedByte() const { return lsr_ & uart::kLsrDataReady; }
   uint16_t divisor() const { return static_cast<uint16_t>(dlm_ << 8 | dll_); }
+
+  // The door's loop has passed once (it looked at its keyboard).
+  void loopPassed() {
+    heldBackByteAllowed_ = true;
+    tookInLastPass_ = std::exchange(tookThisPass_, false);
+  }
+  // A received byte the door can have now: in the receive buffer, taken during the last
+  // pass, or in the line's queue with its character time come.
+  bool receiveInHand();
+  // When the line's next byte may be taken, while only its character time holds it. With
+  // a burst in the line, when as many of it as the pacer catches up on are due: the door
+  // then takes them in one run instead of waking once a character.
+  std::optional<uint64_t> nextReceiveMicroseconds();
 
  private:
   bool divisorLatch() const { return lcr_ & uart::kLcrDivisorLatch; }
@@ -52,8 +68,9 @@ class Uart8250 : public IoDevice {
   void writeInterruptEnable(uint8_t value);
   void writeModemControl(uint8_t value);
   void takeReceivedByte();
+  void followLineSpeed();
+  bool mayTakeFromLine(uint64_t nowMicroseconds) const;
   void refreshModemStatus();
-  void flushSends();
   // The one place that decides the interrupt request, after every change.
   void updateInterrupt();
 
@@ -75,9 +92,9 @@ class Uart8250 : public IoDevice {
   uint8_t dlm_ = 0;
   bool thrEmptyPending_ = false;
   bool interruptOutput_ = false;
-
-  bool sendsUnflushed_ = false;
-  uint8_t boundariesSinceSend_ = 0;
+  bool heldBackByteAllowed_ = true;
+  bool tookThisPass_ = false;
+  bool tookInLastPass_ = false;
 };
 
 } // namespace pc

@@ -39,13 +39,18 @@ class CallerPeer : public pc::Line {
   int hangUps() const { return hangUps_; }
 
   void setCharactersPerSecond(uint32_t charactersPerSecond) { speed_ = charactersPerSecond; }
+  // The caller's side waits while the door holds its bytes back (a socket's flow control).
+  void setHoldsBack(bool holdsBack) { holdsBack_ = holdsBack; }
 
   std::optional<uint8_t> receive() override;
+  bool hasReceived() const override { return bytesUnread() != 0; }
+  std::size_t receivedCount() const override { return bytesUnread(); }
   void send(std::string_view bytes) override { sent_.append(bytes); }
   void flush() override;
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
   uint32_t charactersPerSecond() const override { return speed_; }
+  bool holdsBack() const override { return holdsBack_; }
 
  private:
   void setStatusBit(uint8_t bit, bool on);
@@ -62,6 +67,7 @@ class CallerPeer : public pc::Line {
   int ctsRisesAtPoll_ = -1;
   int carrierDropsAtPoll_ = -1;
   uint32_t speed_ = 0;
+  bool holdsBack_ = false;
 };
 
 } // namespace sim

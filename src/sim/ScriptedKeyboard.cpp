@@ -3,6 +3,9 @@
 namespace sim {
 
 std::string ScriptedKeyboard::readKey() {
+  if (onRead) {
+    onRead();
+  }
   if (keys_.empty() && whenEmpty) {
     whenEmpty();
   }

@@ -24,6 +24,8 @@ class ScriptedKeyboard : public pc::Keyboard {
   size_t pending() const { return keys_.size(); }
 
   std::function<void()> whenEmpty;
+  // Called on every readKey, first: the machine learns that the door's loop passed.
+  std::function<void()> onRead;
 
  private:
   std::deque<std::string> keys_;

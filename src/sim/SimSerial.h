@@ -40,6 +40,8 @@ class SimSerial {
   }
   pc::FossilService& fossil() { return board_.fossil(); }
   pc::ExtInt14Service& extended() { return board_.extended(); }
+  // The door's loop has passed once (the keyboard was read).
+  void loopPassed() { board_.loopPassed(); }
 
   SimTicker ticker;
 

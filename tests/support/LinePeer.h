@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "pc/Line.h"
+#include "linux/LineWait.h"
 
 namespace linetest {
 
@@ -55,20 +55,33 @@ inline std::string readSome(int fd, int timeoutMs = kWaitMs) {
   return n > 0 ? std::string(chunk, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Takes count bytes from the line, waiting on its pollDescriptor() between tries.
-inline std::string receiveBytes(pc::Line& line, std::size_t count, int timeoutMs = kWaitMs) {
+// Takes count bytes from the line, letting it wait on its descriptors between tries.
+inline std::string receiveBytes(lnx::LinuxLine& line, std::size_t count, int timeoutMs = kWaitMs) {
   std::string got;
   while (got.size() < count) {
     if (std::optional<uint8_t> byte = line.receive()) {
       got += static_cast<char>(*byte);
       continue;
     }
-    int fd = line.pollDescriptor();
-    if (fd < 0 || !readable(fd, timeoutMs)) {
+    if (!lnx::waitOnLine(line, timeoutMs)) {
       break;
     }
   }
   return got;
+}
+
+// One look of the line at its descriptors, as the machine's wait gives it: takes what has
+// arrived and notes a hang-up. False when the line has nothing left to watch.
+inline bool look(lnx::LinuxLine& line, int timeoutMs = 0) {
+  lnx::PollSet set;
+  line.watch(set);
+  if (set.empty()) {
+    line.ready(set);
+    return false;
+  }
+  poll(set.data(), set.size(), timeoutMs);
+  line.ready(set);
+  return true;
 }
 
 } // namespace linetest
