@@ -22,7 +22,8 @@
 
 #include "linux/CharsetProbe.h"
 #include "linux/LineWaitInterrupted.h"
-#include "linux/ReadyDescriptor.h"
+#include "linux/LinuxLine.h"
+#include "linux/PollSet.h"
 #include "linux/TypeAheadLine.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
@@ -37,8 +38,9 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kRepeat = 0x01;
 constexpr size_t kRepeatRun = 64;
 
-// A caller whose bytes have all arrived: readable until they are taken, then quiet.
-class AnsweringLine : public pc::Line {
+// A caller whose bytes have all arrived: they are in the line's receive queue, and there
+// is nothing more to wait for.
+class AnsweringLine : public lnx::LinuxLine {
  public:
   AnsweringLine(std::string bytes, std::string& sent) : bytes_(std::move(bytes)), sent_(sent) {}
 
@@ -47,27 +49,16 @@ class AnsweringLine : public pc::Line {
       return std::nullopt;
     return static_cast<uint8_t>(bytes_[at_++]);
   }
+  bool hasReceived() const override { return at_ < bytes_.size(); }
+  std::size_t receivedCount() const override { return bytes_.size() - at_; }
   void send(std::string_view bytes) override { sent_ += bytes; }
   void flush() override {}
   uint8_t modemStatus() override { return pc::kLineCts | pc::kLineDsr | pc::kLineDcd; }
   void setModemControl(uint8_t) override {}
-  int pollDescriptor() const override {
-    return at_ < bytes_.size() ? lnx::alwaysReadableDescriptor() : quietDescriptor();
-  }
-  bool hasBufferedInput() const override { return false; }
+  void watch(lnx::PollSet&) override {}
+  void ready(const lnx::PollSet&) override {}
 
  private:
-  // The read end of a pipe nobody writes: never readable.
-  static int quietDescriptor() {
-    static const int fd = [] {
-      int fds[2];
-      if (::pipe(fds) != 0)
-        fuzz::fail("pipe");
-      return fds[0];
-    }();
-    return fd;
-  }
-
   std::string bytes_;
   size_t at_ = 0;
   std::string& sent_;
@@ -168,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   lnx::TypeAheadLine line(std::move(caller), result.typed);
   const std::string read = allOf(line);
-  if (line.hasBufferedInput())
+  if (line.hasReceived() || line.receivedCount() != 0)
     fuzz::fail("the type-ahead line holds bytes it does not hand out");
 
   const std::string question = "\x1b"

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "linux/LineWait.h"
+#include "linux/LinuxLine.h"
 #include "linux/TelnetCodec.h"
 #include "linux/TelnetLine.h"
 #include "pc/Line.h"
@@ -70,13 +72,15 @@ std::string clientReads(int fd) {
   return bytes;
 }
 
-// Every byte the door can take now: it keeps asking while the socket still holds some.
-void doorTakes(pc::Line& line, int doorFd, std::string& data) {
+// Every byte the door can take now: it drains the line's queue, and has the line read
+// again while the socket still holds some.
+void doorTakes(lnx::LinuxLine& line, int doorFd, std::string& data) {
   for (;;) {
-    if (std::optional<uint8_t> byte = line.receive())
+    while (std::optional<uint8_t> byte = line.receive())
       data += static_cast<char>(*byte);
-    else if (!readable(doorFd))
+    if (!readable(doorFd))
       return;
+    lnx::waitOnLine(line, 0);
   }
 }
 
@@ -97,7 +101,7 @@ Seen throughLine(const std::vector<std::string_view>& reads) {
     doorTakes(line, wire.door, seen.data);
     seen.replies += clientReads(wire.client);
   }
-  if (line.hasBufferedInput())
+  if (line.hasReceived())
     fuzz::fail("bytes left in the line after the door took all");
   if ((line.modemStatus() & pc::kLineDcd) == 0)
     fuzz::fail("the carrier fell on a connection still open");
