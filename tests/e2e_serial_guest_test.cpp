@@ -189,8 +189,12 @@ TEST_F(EndToEndSerialGuest, CallerChatsThenHangsUpAndTheDoorTakesItAsLostCarrier
       << withoutEscapes(guest->line().received());
   ASSERT_TRUE(e2e::waitUntil(
       [&] {
+        // The console draws in frames of changes, so the letters may come in pieces:
+        // read its screen, not its stream.
         guest->sysop().takeWaiting();
-        return withoutEscapes(guest->sysop().received()).find("hello") != std::string::npos;
+        scenario::VtScreen screen;
+        screen.feedUtf8(guest->sysop().received());
+        return screen.text(2, 41) == "hello";
       },
       kStep))
       << withoutEscapes(guest->sysop().received());

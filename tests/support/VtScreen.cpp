@@ -43,6 +43,10 @@ void VtScreen::feed(std::string_view cp437Bytes) {
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
+void VtScreen::feedUtf8(std::string_view utf8Bytes) {
+  vterm_input_write(vt_, utf8Bytes.data(), utf8Bytes.size());
+}
+
 std::string VtScreen::text(int row, int firstColumn, int lastColumn) const {
   std::string line;
   size_t lastNonBlank = 0;

@@ -23,6 +23,8 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void feed(std::string_view cp437Bytes);
+  // A stream already meant for a UTF-8 terminal, as the sysop's console writes it.
+  void feedUtf8(std::string_view utf8Bytes);
 
   // Columns first to last of a row as UTF-8, trailing blanks cut off.
   std::string text(int row, int firstColumn = 1, int lastColumn = kColumns) const;
