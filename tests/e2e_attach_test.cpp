@@ -21,6 +21,7 @@
 #include "fixture/DemoBbs.h"
 #include "support/ChatPicture.h"
 #include "support/LinePeer.h"
+#include "support/TerminalQueries.h"
 #include "support/Tmux.h"
 #include "support/VtScreen.h"
 
@@ -390,9 +391,7 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheDoorsOwnTerminal) {
 }
 
 TEST_F(AttachEndToEnd, CallerEscapeSequencesNeverReachTheAttachedSysopsTerminal) {
-  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'"));
-  ASSERT_TRUE(
-      e2e::waitUntil([&] { return tmux->format("probe", "#{pane_title}") == "probe-title"; }));
+  ASSERT_TRUE(e2e::titleProbeShows(*tmux, kColumns, kRows));
   startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
   RawCaller caller;
   callIn(caller);
@@ -400,9 +399,7 @@ TEST_F(AttachEndToEnd, CallerEscapeSequencesNeverReachTheAttachedSysopsTerminal)
   ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
   const std::string title = tmux->format("sysop", "#{pane_title}");
 
-  // A title change (OSC), a request for the terminal's settings (DCS DECRQSS), a cursor
-  // position report request, a device attributes request and an ANSI.SYS key remapping.
-  caller.send("\x1b]2;owned\x07\x1bP$qm\x1b\\\x1b[6n\x1b[c\x1b[0;68;\"dir\";13pzz");
+  caller.send(e2e::kTerminalQueries);
   ASSERT_TRUE(tmux->waitForText("sysop", "zz")) << shown("sysop");
   // Had the sysop's terminal answered, its answer would be keys before this one.
   tmux->type("sysop", "q");
@@ -412,9 +409,7 @@ TEST_F(AttachEndToEnd, CallerEscapeSequencesNeverReachTheAttachedSysopsTerminal)
   })) << shown("sysop");
   EXPECT_EQ(tmux->format("sysop", "#{pane_title}"), title);
   EXPECT_TRUE(caller.receiveUntil("q"));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[[0-9]+;[0-9]+R")));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1bP[01]\\$r")));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[\\?[0-9;]*c")));
+  e2e::expectNoTerminalAnswer(caller.received);
   tmux->press("sysop", "Escape");
   EXPECT_EQ(doorStatus(), 0);
   expectAttachTerminalKept("sysop");

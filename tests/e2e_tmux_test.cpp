@@ -24,6 +24,7 @@
 
 #include "fixture/DemoBbs.h"
 #include "support/LinePeer.h"
+#include "support/TerminalQueries.h"
 #include "support/Tmux.h"
 
 namespace {
@@ -374,11 +375,7 @@ TEST_F(EndToEnd, SignalWhileWaitingForTheCallerEndsCleanly) {
 }
 
 TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
-  // First, that the check can see it: a title change written straight to a pane.
-  // The probe stays alive (cat waits on its terminal), so the title is read off a live pane.
-  ASSERT_TRUE(tmux->start("probe", kColumns, kRows, "printf '\\033]2;probe-title\\007'; exec cat"));
-  ASSERT_TRUE(
-      e2e::waitUntil([&] { return tmux->format("probe", "#{pane_title}") == "probe-title"; }));
+  ASSERT_TRUE(e2e::titleProbeShows(*tmux, kColumns, kRows));
 
   startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
   RawCaller caller;
@@ -387,9 +384,7 @@ TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
   const std::string title = tmux->format("door", "#{pane_title}");
 
-  // A title change (OSC), a request for the terminal's settings (DCS DECRQSS), a cursor
-  // position report request, a device attributes request and an ANSI.SYS key remapping.
-  caller.send("\x1b]2;owned\x07\x1bP$qm\x1b\\\x1b[6n\x1b[c\x1b[0;68;\"dir\";13pzz");
+  caller.send(e2e::kTerminalQueries);
   ASSERT_TRUE(tmux->waitForText("door", "zz")) << shown("door");
   // Had the terminal answered, its answer would be keys before this one.
   tmux->type("door", "q");
@@ -399,9 +394,7 @@ TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   })) << shown("door");
   EXPECT_EQ(tmux->format("door", "#{pane_title}"), title);
   EXPECT_TRUE(caller.receiveUntil("q"));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[[0-9]+;[0-9]+R")));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1bP[01]\\$r")));
-  EXPECT_FALSE(std::regex_search(caller.received, std::regex("\x1b\\[\\?[0-9;]*c")));
+  e2e::expectNoTerminalAnswer(caller.received);
 
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);

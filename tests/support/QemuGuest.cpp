@@ -41,14 +41,6 @@ int connectTo(const fs::path& path) {
   return fd;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts)
-    result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 Millis left(Clock::time_point end) {
   return std::chrono::duration_cast<Millis>(end - Clock::now());
 }
@@ -196,8 +188,8 @@ std::string QemuGuest::start(Millis bound) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-  const int spawned =
-      posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr, pointers(args).data(), environ);
+  const int spawned = posix_spawnp(&pid_, args[0].c_str(), &actions, nullptr,
+                                   e2e::argvPointers(args).data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   qemuOutput_ = GuestStream(out[0]);

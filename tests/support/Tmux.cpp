@@ -39,14 +39,6 @@ std::vector<std::string> childEnvironment() {
   return result;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts)
-    result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 pid_t parentOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -64,6 +56,14 @@ pid_t parentOf(pid_t pid) {
 
 } // namespace
 
+std::vector<char*> argvPointers(std::vector<std::string>& texts) {
+  std::vector<char*> result;
+  for (std::string& text : texts)
+    result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
 ProgramResult runProgram(const std::vector<std::string>& argv) {
   ProgramResult result;
   int out[2];
@@ -76,8 +76,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = childEnvironment();
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, pointers(args).data(),
-                                   pointers(env).data());
+  const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr,
+                                   argvPointers(args).data(), argvPointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned == 0) {

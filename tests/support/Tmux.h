@@ -32,6 +32,9 @@ struct ProgramResult {
 };
 ProgramResult runProgram(const std::vector<std::string>& argv);
 
+// The null-ended pointer list that exec and posix_spawn take; valid while texts lives.
+std::vector<char*> argvPointers(std::vector<std::string>& texts);
+
 // True when the program is found in PATH.
 bool haveProgram(const std::string& name);
 
