@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -114,10 +115,18 @@ void checkReplaceable(OpenFile& file) {
   }
 }
 
+// The process id at a fixed width: a name whose length never depends on the pid makes a
+// run's work the same in every process, which the fuzz smoke's fixed results rely on.
+std::string processTag() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(::getpid()));
+  return text;
+}
+
 void openReplacement(OpenFile& file) {
   checkReplaceable(file);
   std::string stem = directoryOf(file.targetPath) + "/." + baseNameOf(file.targetPath) + ".~" +
-                     std::to_string(::getpid()) + ".";
+                     processTag() + ".";
   static unsigned serial = 0;
   int fd = -1;
   std::string candidate;
