@@ -253,7 +253,7 @@ TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
   tmux->press("again", "Escape");
   EXPECT_EQ(doorStatus(), 0);
   EXPECT_EQ(attachStatus("again"), 0);
-  EXPECT_NE(shown("again").find(kClosingLine), std::string::npos) << shown("again");
+  EXPECT_TRUE(tmux->waitForText("again", kClosingLine)) << shown("again");
   EXPECT_NE(readFile(dir / "again.err").find("the chat on node 1 has ended"), std::string::npos);
   EXPECT_TRUE(tmux->waitForText("caller", kClosingLine.substr(1))) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");

@@ -244,7 +244,7 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_TRUE(tmux->waitForText("caller", kClosingLine)) << shown("caller");
   EXPECT_TRUE(tmux->waitForText("caller", "Connection closed by foreign host.")) << shown("caller");
-  EXPECT_NE(shown("door").find(kClosingLine), std::string::npos) << shown("door");
+  EXPECT_TRUE(tmux->waitForText("door", kClosingLine)) << shown("door");
   EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   expectTerminalSettingsKept();
 }
