@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/CallerKeysLine.h"
+#include "linux/line/CallerKeysLine.h"
 #include "sim/CallerPeer.h"
 
 namespace {

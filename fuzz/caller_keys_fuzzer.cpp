@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "linux/CallerKeyCleaner.h"
-#include "linux/CallerKeysLine.h"
+#include "linux/line/CallerKeyCleaner.h"
+#include "linux/line/CallerKeysLine.h"
 #include "sim/CallerPeer.h"
 #include "support/CutReads.h"
 

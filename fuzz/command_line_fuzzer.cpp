@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/MachineSettings.h"
+#include "app/settings/MachineSettings.h"
 #include "support/Fail.h"
 #include "support/SameSettings.h"
 #include "support/Scratch.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "linux/CursorReportReader.h"
+#include "linux/text/CursorReportReader.h"
 
 namespace {
 

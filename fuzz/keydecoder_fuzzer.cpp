@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "linux/KeyDecoder.h"
+#include "linux/console/KeyDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lnx::KeyDecoder decoder;

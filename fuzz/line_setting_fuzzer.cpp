@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/LineSetting.h"
+#include "linux/line/LineSetting.h"
 #include "support/Fail.h"
 
 namespace {

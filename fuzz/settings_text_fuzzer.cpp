@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "linux/LineSetting.h"
-#include "linux/MachineSettings.h"
+#include "linux/line/LineSetting.h"
+#include "app/settings/MachineSettings.h"
 #include "support/Fail.h"
 #include "support/SameSettings.h"
 

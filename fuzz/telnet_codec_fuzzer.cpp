@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "linux/TelnetCodec.h"
-#include "linux/Utf8Translator.h"
+#include "linux/line/TelnetCodec.h"
+#include "linux/text/Utf8Translator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) {

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/LineWait.h"
-#include "linux/LinuxLine.h"
-#include "linux/TelnetCodec.h"
-#include "linux/TelnetLine.h"
+#include "linux/line/LineWait.h"
+#include "linux/line/LinuxLine.h"
+#include "linux/line/TelnetCodec.h"
+#include "linux/line/TelnetLine.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
 

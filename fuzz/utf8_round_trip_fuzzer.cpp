@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "linux/Cp437.h"
-#include "linux/Utf8Translator.h"
+#include "linux/text/Cp437.h"
+#include "linux/text/Utf8Translator.h"
 
 namespace {
 

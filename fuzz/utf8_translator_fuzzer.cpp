@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "linux/Utf8Line.h"
-#include "linux/Utf8Translator.h"
+#include "linux/line/Utf8Line.h"
+#include "linux/text/Utf8Translator.h"
 #include "sim/CallerPeer.h"
 #include "support/CutReads.h"
 

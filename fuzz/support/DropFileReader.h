@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "linux/DropFile.h"
+#include "app/dropfile/DropFile.h"
 
 namespace fuzz {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "linux/MachineSettings.h"
-#include "linux/SysopSettings.h"
+#include "app/settings/MachineSettings.h"
+#include "app/settings/SysopSettings.h"
 
 namespace fuzz {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "linux/LineWait.h"
+#include "linux/line/LineWait.h"
 
 namespace linetest {
 

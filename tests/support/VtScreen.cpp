@@ -2,8 +2,8 @@
 
 #include <vterm.h>
 
-#include "linux/Cp437.h"
-#include "linux/Utf8.h"
+#include "linux/text/Cp437.h"
+#include "linux/text/Utf8.h"
 
 namespace scenario {
 

@@ -1,0 +1,145 @@
+#include "app/DoorProgram.h"
+
+#include <climits>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/ErrorFileName.h"
+#include "app/LinuxMachine.h"
+#include "app/dropfile/DropFile.h"
+#include "app/dropfile/DropFileCaller.h"
+#include "app/dropfile/DropFileHost.h"
+#include "app/settings/StartRefused.h"
+#include "app/sysop/CallInfo.h"
+#include "app/sysop/SysopAdvice.h"
+#include "chat/RunDoor.h"
+#include "linux/console/AttachClient.h"
+#include "linux/line/ComLines.h"
+#include "linux/line/LineWaitInterrupted.h"
+#include "linux/os/Signals.h"
+#include "pc/ProgramEnd.h"
+
+namespace app {
+
+namespace {
+
+// What the sysop can change, for an end the door reports only by number or not at all.
+std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
+  switch (outcome.end) {
+  case door::RunEnd::Trap:
+    return outcome.failure->trap == door::Trap::Config
+               ? lnx::configAdvice(outcome.failure->detail)
+               : lnx::failureAdvice(outcome.failure->number, outcome.failure->detail,
+                                    outcome.portNumber);
+  case door::RunEnd::NoUserRecord:
+    return lnx::noUserRecordAdvice(dos, outcome.dataDir, outcome.controlDir, outcome.channel,
+                                   outcome.userRecordNumber);
+  case door::RunEnd::NoFossil:
+    return lnx::noFossilAdvice(outcome.portNumber);
+  default:
+    return {};
+  }
+}
+
+std::string trimmedName(const std::string& field) {
+  const auto first = field.find_first_not_of(std::string(" \0", 2));
+  if (first == std::string::npos)
+    return {};
+  return field.substr(first, field.find_last_not_of(std::string(" \0", 2)) - first + 1);
+}
+
+// The door's view of the call, read only: start-up is over once the door has set its
+// one-byte texts, its last step.
+lnx::CallInfo callInfoOf(const door::Door& door) {
+  lnx::CallInfo call;
+  call.known = !door.state.crText.empty();
+  call.channel = door.state.channel;
+  call.callerName = trimmedName(door.user.userName);
+  call.minutesLeft = door.state.minutesLeft;
+  call.localMode = door.state.localMode;
+  call.online = door.state.online;
+  call.portNumber = door.state.portNumber;
+  return call;
+}
+
+int runOn(lnx::LinuxMachine& machine) {
+  door::Door door(machine.pc());
+  machine.setCallInfo([&door] { return callInfoOf(door); });
+  int status = 0;
+  try {
+    door::runDoor(door);
+  } catch (const pc::ProgramEnd& end) {
+    status = end.status;
+  }
+  if (const std::string advice = adviceFor(door::outcomeOf(door), machine.pc().dos);
+      !advice.empty()) {
+    machine.tellSysop(advice);
+  }
+  try {
+    lnx::linkErrorFileName(machine.pc().dos.hostPath("GM_DT10.err"));
+  } catch (const std::exception&) {
+    // No error file to name: the door's directory is gone.
+  }
+  if (const int signal = lnx::pendingSignal(); signal != 0) {
+    machine.noteBelowScreen("DuPlExTaLk was stopped by " + lnx::signalName(signal) +
+                            ": the call was hung up and the chat ended.");
+  }
+  machine.finish();
+  return status;
+}
+
+// A drop file's call: its caller's line settled and the host's view of it made, before
+// any caller is answered; a drop file that cannot be used ends here (status 2).
+std::unique_ptr<entry::DropFileHost> hostViewFor(lnx::CommandLine& commandLine) {
+  const lnx::DropFileCall call = lnx::readDropFile(commandLine.settings.dropFile);
+  const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, commandLine.settings);
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr)
+    throw std::runtime_error("cannot read the current directory");
+  auto host = std::make_unique<entry::DropFileHost>(call, caller, cwd);
+  commandLine.commandTail = host->commandTail();
+  return host;
+}
+
+} // namespace
+
+int runDoorProgram(lnx::CommandLine commandLine) {
+  std::unique_ptr<entry::DropFileHost> host;
+  if (!commandLine.settings.dropFile.empty()) {
+    try {
+      host = hostViewFor(commandLine);
+    } catch (const std::exception& error) {
+      std::cerr << "gm_dt10: " << error.what() << "\n";
+      return 2;
+    }
+  }
+  // A caller who hangs up is a lost carrier, not the end of the door; a file that would
+  // grow past the size limit is a full disk, which the door's trap reports.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    lnx::LinuxMachine machine(commandLine, lnx::openComLine, host ? host->directory() : "");
+    return runOn(machine);
+  } catch (const lnx::StartRefused& refused) {
+    std::cerr << "gm_dt10: " << refused.what() << "\n";
+    return 2;
+  } catch (const lnx::LineWaitInterrupted&) {
+    std::cerr << "gm_dt10: stopped while waiting for a caller\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "gm_dt10: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+int runAttach(const std::string& socketPath) {
+  std::signal(SIGPIPE, SIG_IGN);
+  return lnx::runAttachClient(socketPath);
+}
+
+} // namespace app

@@ -1,0 +1,210 @@
+#include "app/dropfile/DropFileHost.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "comm/ChannelRecord.h"
+#include "host/HostPaths.h"
+#include "host/NodeRecord.h"
+#include "state/MainConfig.h"
+#include "state/UserRecord.h"
+
+namespace entry {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSysPaths = "syspaths.cfg";
+constexpr const char* kMainConfig = "MAIN.CFG";
+constexpr const char* kChannels = "channels.cfg";
+constexpr const char* kControl = "control.dat";
+constexpr const char* kUserFile = "userfile.dat";
+constexpr const char* kMinutesFile = "GM_DT10.TMP";
+// Read or appended in place, so a link to the door's directory serves them.
+constexpr const char* kLinkedDoorFiles[] = {"GM_DT10.cfg", "GM_DT10.err", "bbs.log"};
+
+constexpr const char* kDefaultSysop = "Sysop";
+constexpr int32_t kIdleLimitSeconds = 300;
+constexpr int16_t kUartPortKind = 0;
+constexpr int16_t kFlowOn = 1;
+constexpr int32_t kRemoteSpeedWhenUnknown = 115200; // any speed but 0, which is a local logon
+constexpr int32_t kUserRecordNumber = 1;
+constexpr uint8_t kUserColor = 7;
+
+int16_t clamped16(int32_t value) {
+  return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+bool sameDosName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The door's directory's entry of that name without regard to case, as the door would
+// find it there.
+fs::path doorEntry(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (sameDosName(entry.path().filename().string(), name))
+      return entry.path();
+  }
+  return dir / name;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string makePrivateDrive() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gm_dt10_host_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make the door's private drive in " + pattern);
+  return pattern;
+}
+
+// The date text the node and user records carry, as the host writes it (YYMMDD).
+std::string dateText(const std::tm& local) {
+  char text[8];
+  std::strftime(text, sizeof text, "%y%m%d", &local);
+  return text;
+}
+
+std::string mainConfigBytes(const lnx::DropFileCall& call, int16_t channelCount) {
+  door::MainConfig config;
+  config.sysopName = call.sysopName.empty() ? kDefaultSysop : call.sysopName;
+  config.idleLimit = kIdleLimitSeconds;
+  config.portKind = kUartPortKind; // ports above 8 turn it into the extended driver
+  config.channelCount = channelCount;
+  config.multitasker = 1; // other nodes share this machine
+  return door::encodeMainConfig(config);
+}
+
+// Records 1..channel; only the channel's own names the caller's port.
+std::string channelsBytes(const lnx::DropFileCaller& caller) {
+  std::string bytes;
+  for (int16_t n = 1; n <= caller.channel; ++n) {
+    door::ChannelRecord record;
+    if (n == caller.channel) {
+      record.flowMode = kFlowOn;
+      record.portNumber = static_cast<int16_t>(caller.comPort);
+      record.baseAddress = static_cast<int16_t>(caller.baseAddress);
+      record.irq = caller.irq;
+    }
+    bytes += door::encodeChannelRecord(record);
+  }
+  return bytes;
+}
+
+// Every channel's record as the door fills it, but the caller's: logged on now.
+std::string controlBytes(const lnx::DropFileCall& call, const lnx::DropFileCaller& caller,
+                         int16_t channelCount, const std::tm& local) {
+  std::string bytes;
+  for (int16_t channel = 0; channel <= channelCount; ++channel) {
+    if (channel != caller.channel) {
+      bytes += door::defaultNodeRecord();
+      continue;
+    }
+    door::NodeRecord node = door::decodeNodeRecord(door::defaultNodeRecord());
+    node.connectSpeed = call.local ? 0 : (call.baud > 0 ? call.baud : kRemoteSpeedWhenUnknown);
+    node.userRecordNumber = kUserRecordNumber;
+    node.logonMinute = static_cast<int16_t>(local.tm_hour * 60 + local.tm_min);
+    node.nodeDate = dateText(local);
+    bytes += door::encodeNodeRecord(node);
+  }
+  return bytes;
+}
+
+// The caller with today's allowance the minutes the BBS leaves them.
+std::string userBytes(const lnx::DropFileCall& call, const std::tm& local) {
+  door::UserRecord user;
+  user.userName = call.userName.substr(0, door::kUserNameWidth);
+  user.pageLength = call.pageLength.value_or(0);
+  user.lastCallDate = dateText(local);
+  user.dailyMinutes = clamped16(call.minutesLeft);
+  user.minutesUsedToday = 0;
+  user.graphicsMode = call.ansi ? 1 : 0;
+  user.color1 = kUserColor;
+  return door::encodeUserRecord(user);
+}
+
+} // namespace
+
+DropFileHost::DropFileHost(const lnx::DropFileCall& call, const lnx::DropFileCaller& caller,
+                           std::string doorDirectory, std::time_t now)
+    : doorDirectory_(std::move(doorDirectory)), drive_(makePrivateDrive()),
+      channel_(caller.channel) {
+  try {
+    writeHostFiles(call, caller, now);
+    linkDoorFiles();
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(drive_, ignored);
+    throw;
+  }
+}
+
+DropFileHost::~DropFileHost() { finish(); }
+
+void DropFileHost::writeHostFiles(const lnx::DropFileCall& call, const lnx::DropFileCaller& caller,
+                                  std::time_t now) const {
+  std::tm local{};
+  localtime_r(&now, &local);
+  const fs::path drive = drive_;
+  const int16_t channelCount = std::max<int16_t>(caller.channel, 1);
+  // Empty: the host's data and control directories are the current one, the drive.
+  writeFile(drive / kSysPaths, "");
+  writeFile(drive / kMainConfig, mainConfigBytes(call, channelCount));
+  writeFile(drive / kChannels, channelsBytes(caller));
+  writeFile(drive / kControl, controlBytes(call, caller, channelCount, local));
+  writeFile(drive / kUserFile, userBytes(call, local));
+}
+
+void DropFileHost::linkDoorFiles() const {
+  for (const char* name : kLinkedDoorFiles) {
+    std::error_code error;
+    fs::create_symlink(doorEntry(doorDirectory_, name), fs::path(drive_) / name, error);
+    if (error)
+      throw std::runtime_error("cannot link " + std::string(name) +
+                               " on the private drive: " + error.message());
+  }
+}
+
+void DropFileHost::finish() {
+  if (finished_)
+    return;
+  finished_ = true;
+  const fs::path written = fs::path(drive_) / kMinutesFile;
+  std::error_code error;
+  if (fs::exists(written, error)) {
+    // Replaced whole, as the door replaces it: a copy beside the target, renamed over it.
+    const fs::path target = doorEntry(doorDirectory_, kMinutesFile);
+    const fs::path copy = target.string() + ".~" + std::to_string(getpid());
+    fs::copy_file(written, copy, fs::copy_options::overwrite_existing, error);
+    if (!error)
+      fs::rename(copy, target, error);
+    if (error) {
+      std::cerr << "gm_dt10: cannot put " << kMinutesFile << " in " << doorDirectory_ << ": "
+                << error.message() << "\n";
+      fs::remove(copy, error);
+    }
+  }
+  fs::remove_all(drive_, error);
+}
+
+} // namespace entry

@@ -1,0 +1,106 @@
+#include "app/dropfile/DropFileLines.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "app/dropfile/DropFile.h"
+
+namespace lnx {
+namespace {
+
+constexpr char kDosEndOfFile = 0x1A;
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+} // namespace
+
+DropFileLines::DropFileLines(std::string_view text, std::string fileKind)
+    : kind(std::move(fileKind)) {
+  if (text.size() > kMaxBytes) {
+    throw DropFileError(kind + ": too large for a drop file");
+  }
+  text = text.substr(0, text.find(kDosEndOfFile));
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.push_back(trimmed(text.substr(0, end)));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
+void DropFileLines::reject(std::size_t number, const std::string& why) const {
+  throw DropFileError(kind + " line " + std::to_string(number) + ": " + why);
+}
+
+const std::string& DropFileLines::text(std::size_t number) const {
+  if (!has(number)) {
+    reject(number, "missing (the file has " + std::to_string(lines.size()) + " lines)");
+  }
+  return lines[number - 1];
+}
+
+int64_t DropFileLines::number(std::size_t number, int64_t low, int64_t high) const {
+  const std::string& line = text(number);
+  int64_t value = 0;
+  const char* begin = line.data();
+  const char* end = line.data() + line.size();
+  if (begin != end && *begin == '+') {
+    ++begin;
+  }
+  auto [stop, error] = std::from_chars(begin, end, value);
+  if (line.empty() || error != std::errc() || stop != end) {
+    reject(number, "expected a number, not \"" + line + "\"");
+  }
+  if (value < low || value > high) {
+    reject(number,
+           std::to_string(value) + " is not " + std::to_string(low) + ".." + std::to_string(high));
+  }
+  return value;
+}
+
+int64_t DropFileLines::leadingNumber(std::size_t number) const {
+  const std::string& line = text(number);
+  int64_t value = 0;
+  auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+  if (error != std::errc() || value < 0) {
+    reject(number, "expected a number, not \"" + line + "\"");
+  }
+  return value;
+}
+
+int32_t DropFileLines::comPort(std::size_t number) const {
+  std::string line = text(number);
+  if (!line.empty() && line.back() == ':') {
+    line.pop_back();
+  }
+  if (line.size() < 4 || line.size() > 6 ||
+      std::toupper(static_cast<unsigned char>(line[0])) != 'C' ||
+      std::toupper(static_cast<unsigned char>(line[1])) != 'O' ||
+      std::toupper(static_cast<unsigned char>(line[2])) != 'M') {
+    reject(number, "expected a port as COMn, not \"" + text(number) + "\"");
+  }
+  int32_t port = 0;
+  auto [stop, error] = std::from_chars(line.data() + 3, line.data() + line.size(), port);
+  if (error != std::errc() || stop != line.data() + line.size() || port < 0) {
+    reject(number, "expected a port as COMn, not \"" + text(number) + "\"");
+  }
+  return port;
+}
+
+std::string DropFileLines::name(std::size_t number) const {
+  std::string shown = text(number);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
+  }
+  return shown;
+}
+
+} // namespace lnx

@@ -1,0 +1,12 @@
+// Opens the Linux line a COM port's setting names.
+#pragma once
+#include <memory>
+
+#include "linux/line/ComPortSetting.h"
+#include "linux/line/LinuxLine.h"
+
+namespace lnx {
+
+std::unique_ptr<LinuxLine> openComLine(int port, const ComPortSetting& setting);
+
+} // namespace lnx

@@ -1,0 +1,22 @@
+#include "linux/line/TelnetLine.h"
+
+namespace lnx {
+
+TelnetLine::TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
+                       uint32_t bitsPerSecond)
+    : StreamLine(readFd, writeFd, ownership, bitsPerSecond) {
+  wire().queue(telnet.start());
+  wire().flush();
+}
+
+std::string TelnetLine::fromWire(std::string_view bytes) {
+  std::string data = telnet.decode(bytes);
+  std::string replies = telnet.takeReplies();
+  if (!replies.empty()) {
+    wire().queue(replies);
+    wire().flush();
+  }
+  return data;
+}
+
+} // namespace lnx

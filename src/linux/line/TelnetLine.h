@@ -1,0 +1,25 @@
+#pragma once
+#include "linux/line/StreamLine.h"
+#include "linux/line/TelnetCodec.h"
+
+namespace lnx {
+
+// A caller on a telnet connection: a StreamLine with the telnet layer between the door
+// and the wire. The opening negotiation goes out when the line is made; the replies a
+// client's requests need go out as soon as the request has been read.
+class TelnetLine : public StreamLine {
+ public:
+  TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
+             uint32_t bitsPerSecond = kDefaultBitsPerSecond);
+
+  const TelnetCodec& codec() const { return telnet; }
+
+ protected:
+  std::string fromWire(std::string_view wire) override;
+  std::string toWire(std::string_view bytes) override { return TelnetCodec::encode(bytes); }
+
+ private:
+  TelnetCodec telnet;
+};
+
+} // namespace lnx

@@ -1,0 +1,422 @@
+// The sysop who is not at the node's terminal: the settings, the console's socket and
+// its one attached sysop, the status line, the wait and the transcript file.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "linux/console/AttachProtocol.h"
+#include "linux/console/AttachedConsole.h"
+#include "app/sysop/ChatTranscript.h"
+#include "linux/console/ConsoleScreen.h"
+#include "linux/console/ConsoleSocket.h"
+#include "app/settings/MachineSettings.h"
+#include "app/sysop/StatusLine.h"
+#include "app/sysop/SysopPager.h"
+#include "app/sysop/SysopWaitKeyboard.h"
+#include "linux/console/TerminalRenderer.h"
+#include "support/LinePeer.h"
+#include "support/Tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "gm_dt10_sysop_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+};
+
+// --- settings ---------------------------------------------------------------------
+
+TEST(SysopSettings, ReadFromTheSettingsFile) {
+  lnx::MachineSettings settings;
+  EXPECT_EQ(settings.sysop.sysopWait, 5min);
+  EXPECT_TRUE(settings.sysop.transcriptDirectory.empty());
+  lnx::readSettingsText("console unix:/run/gm_dt10/node%n.sock\n"
+                        "sysop-wait 2\n"
+                        "page-command /usr/local/bin/page me\n"
+                        "transcript /var/log/chats\n"
+                        "log /var/log/gm_dt10.log\n",
+                        "test", settings);
+  EXPECT_FALSE(settings.consoleOnTerminal);
+  EXPECT_EQ(settings.sysop.consoleSocket, "/run/gm_dt10/node%n.sock");
+  EXPECT_EQ(settings.sysop.sysopWait, 2min);
+  EXPECT_EQ(settings.sysop.pageCommand, "/usr/local/bin/page me");
+  EXPECT_EQ(settings.sysop.transcriptDirectory, "/var/log/chats");
+  EXPECT_EQ(settings.sysop.logFile, "/var/log/gm_dt10.log");
+  lnx::readSettingsText("sysop-wait 90s\nconsole tty\n", "test", settings);
+  EXPECT_EQ(settings.sysop.sysopWait, 90s);
+  EXPECT_TRUE(settings.consoleOnTerminal);
+  EXPECT_TRUE(settings.sysop.consoleSocket.empty());
+}
+
+TEST(SysopSettings, BadValuesAreRefused) {
+  for (const char* text : {"console unix:", "sysop-wait soon", "sysop-wait -1", "sysop-wait 5m",
+                           "transcript", "log"}) {
+    lnx::MachineSettings settings;
+    EXPECT_THROW(lnx::readSettingsText(std::string(text) + "\n", "test", settings),
+                 std::runtime_error)
+        << text;
+  }
+}
+
+TEST(ConsoleSocketPath, PercentNIsTheChannel) {
+  EXPECT_EQ(lnx::consoleSocketPath("/run/gm/node%n.sock", 12), "/run/gm/node12.sock");
+  EXPECT_EQ(lnx::consoleSocketPath("/run/gm/%%n%n", 3), "/run/gm/%n3");
+  EXPECT_EQ(lnx::consoleSocketPath("/run/gm/plain%", 3), "/run/gm/plain%");
+}
+
+// --- the console's socket ---------------------------------------------------------
+
+int connectTo(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+using ConsoleSocketTest = TempDir;
+
+TEST_F(ConsoleSocketTest, IsPrivateAndGoneAfterwards) {
+  const fs::path path = dir / "run" / "node1.sock";
+  {
+    lnx::ConsoleSocket socket(path.string());
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir / "run").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the missing directory is made private";
+    EXPECT_THROW(lnx::ConsoleSocket again(path.string()), std::runtime_error)
+        << "a socket another door serves";
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+}
+
+TEST_F(ConsoleSocketTest, RefusesOpenDirectoriesAndOtherFiles) {
+  fs::create_directory(dir / "open");
+  fs::permissions(dir / "open", fs::perms::all);
+  EXPECT_THROW(lnx::ConsoleSocket((dir / "open" / "node1.sock").string()), std::runtime_error);
+  std::ofstream(dir / "file") << "x";
+  EXPECT_THROW(lnx::ConsoleSocket((dir / "file").string()), std::runtime_error);
+  EXPECT_EQ(readFile(dir / "file"), "x");
+  EXPECT_THROW(lnx::ConsoleSocket(std::string(200, 'a')), std::runtime_error);
+}
+
+TEST_F(ConsoleSocketTest, ReplacesTheSocketOfADoorThatDied) {
+  const fs::path path = dir / "node1.sock";
+  const int stale = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(stale); // bound, never listened on: nobody answers
+  lnx::ConsoleSocket socket(path.string());
+  const int client = connectTo(path);
+  EXPECT_GE(client, 0);
+  close(client);
+}
+
+// --- one attached sysop -----------------------------------------------------------
+
+// The door's side, driven as the keyboard's waits drive it.
+struct Door {
+  explicit Door(const fs::path& path) : console(path.string(), 1) {}
+  std::string service() {
+    std::vector<pollfd> fds;
+    console.addPollDescriptors(fds);
+    ::poll(fds.data(), fds.size(), 1000);
+    return console.takeInput(fds);
+  }
+  lnx::AttachedConsole console;
+  lnx::ConsoleScreen screen;
+};
+
+std::string receive(int fd) {
+  char buffer[8192];
+  const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+void sendMessage(int fd, const std::string& message) {
+  ASSERT_EQ(send(fd, message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
+}
+
+using AttachedConsoleTest = TempDir;
+
+TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
+  Door door(dir / "node1.sock");
+  door.screen.write("\x1b[2;41Hhello");
+  const int first = connectTo(dir / "node1.sock");
+  ASSERT_GE(first, 0);
+  sendMessage(first, lnx::attach::redrawMessage(lnx::TerminalSize{26, 80}));
+  door.service();
+  EXPECT_TRUE(door.console.attached());
+  ASSERT_TRUE(door.console.wantsFrame());
+  door.console.render(door.screen, " node 1");
+  const std::string frame = receive(first);
+  ASSERT_FALSE(frame.empty());
+  EXPECT_EQ(frame[0], lnx::attach::kScreen);
+  EXPECT_NE(frame.find("hello"), std::string::npos);
+  EXPECT_NE(frame.find("\x1b[26;1H"), std::string::npos) << "the status line on row 26";
+
+  sendMessage(first, std::string(1, lnx::attach::kKeys) + "hi\x1b");
+  EXPECT_EQ(door.service(), "hi\x1b");
+
+  const int second = connectTo(dir / "node1.sock");
+  ASSERT_GE(second, 0);
+  door.service();
+  EXPECT_EQ(receive(second), "xthe console of node 1 is in use: another sysop is attached");
+  close(second);
+  door.service(); // its close is seen
+
+  close(first); // the sysop detaches; the next one is drawn everything
+  door.service();
+  EXPECT_FALSE(door.console.attached());
+  const int third = connectTo(dir / "node1.sock");
+  sendMessage(third, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
+  door.service();
+  door.console.render(door.screen, " node 1");
+  const std::string redrawn = receive(third);
+  EXPECT_NE(redrawn.find("hello"), std::string::npos);
+  EXPECT_EQ(redrawn.find("\x1b[26;1H"), std::string::npos) << "no row 26 on 25 rows";
+
+  door.console.finish(door.screen, "the chat on node 1 has ended");
+  std::string last;
+  for (std::string message = receive(third); !message.empty(); message = receive(third))
+    last = message;
+  EXPECT_EQ(last, "xthe chat on node 1 has ended");
+  close(third);
+  EXPECT_TRUE(door.console.everAttached());
+}
+
+// The socket's mode keeps other users out; should it not (a sysop's chmod), the door
+// still lets in only its own user's peers.
+TEST_F(AttachedConsoleTest, APeerOfAnotherUserIsLetGo) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to connect as another user";
+  Door door(dir / "node1.sock");
+  ASSERT_EQ(chmod((dir / "node1.sock").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(result[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(2);
+    const int fd = connectTo(dir / "node1.sock");
+    if (fd < 0)
+      _exit(3);
+    // A door that let it in would send nothing before a redraw request.
+    pollfd ready{fd, POLLIN, 0};
+    const std::string message = poll(&ready, 1, 2000) > 0 ? receive(fd) : "let in";
+    [[maybe_unused]] ssize_t n = write(result[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(result[1]);
+  EXPECT_TRUE(e2e::waitUntil([&] {
+    door.service();
+    pollfd ready{result[0], POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+  }));
+  char buffer[256];
+  const ssize_t n = read(result[0], buffer, sizeof buffer);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+            "xthe console of node 1 is not open to you");
+  EXPECT_FALSE(door.console.attached());
+  EXPECT_FALSE(door.console.everAttached());
+}
+
+// --- the status line --------------------------------------------------------------
+
+TEST(StatusLine, SaysWhoIsOnAndHowTheLineIs) {
+  lnx::CallInfo call{.known = true,
+                     .channel = 2,
+                     .callerName = "Carol Caller",
+                     .minutesLeft = 42,
+                     .localMode = false,
+                     .online = true,
+                     .portNumber = 1};
+  EXPECT_EQ(lnx::statusLineText(call, "telnet"),
+            " node 2 \xB3 Carol Caller \xB3 42 min left \xB3 telnet");
+  call.online = false;
+  EXPECT_EQ(lnx::statusLineText(call, "telnet"),
+            " node 2 \xB3 Carol Caller \xB3 42 min left \xB3 telnet \xB3 carrier lost");
+  call.localMode = true;
+  EXPECT_EQ(lnx::statusLineText(call, "local").find("carrier lost"), std::string::npos);
+  EXPECT_EQ(lnx::statusLineText(lnx::CallInfo{}, "telnet"), "");
+
+  lnx::MachineSettings settings;
+  lnx::readSettingsText("com 1=telnet-listen:127.0.0.1:23\ncom 2=serial:/dev/ttyS1@9600\n"
+                        "com 3=stdio,utf8\n",
+                        "test", settings);
+  EXPECT_EQ(lnx::lineKindOf(settings, 1, false), "telnet");
+  EXPECT_EQ(lnx::lineKindOf(settings, 2, false), "serial");
+  EXPECT_EQ(lnx::lineKindOf(settings, 3, false), "stdio");
+  EXPECT_EQ(lnx::lineKindOf(settings, 4, false), "COM4");
+  EXPECT_EQ(lnx::lineKindOf(settings, 1, true), "local");
+}
+
+TEST(StatusLine, DrawnOnRow26OnlyWhenThereIsOne) {
+  lnx::ConsoleScreen screen;
+  screen.write("\x1b[2;1Hchat");
+  struct Row {
+    int rows;
+    bool drawn;
+  };
+  for (const Row row : {Row{24, false}, Row{25, false}, Row{26, true}, Row{40, true}}) {
+    SCOPED_TRACE(row.rows);
+    lnx::TerminalRenderer renderer(-1);
+    renderer.setStatusLine(" node 1 \xB3 Carol");
+    const std::string frame = renderer.frame(screen, lnx::TerminalSize{row.rows, 80});
+    EXPECT_EQ(frame.find("\x1b[26;1H") != std::string::npos, row.drawn);
+    EXPECT_EQ(frame.find("node 1 │ Carol") != std::string::npos, row.drawn);
+    EXPECT_EQ(renderer.frame(screen, lnx::TerminalSize{row.rows, 80}), "") << "drawn once";
+  }
+  lnx::TerminalRenderer renderer(-1);
+  renderer.setStatusLine("first");
+  renderer.frame(screen, lnx::TerminalSize{26, 80});
+  renderer.setStatusLine("second");
+  EXPECT_NE(renderer.frame(screen, lnx::TerminalSize{26, 80}).find("second"), std::string::npos);
+  EXPECT_NE(renderer.finishing(screen).find("\x1b[26;1H\x1b[2K"), std::string::npos)
+      << "the shell does not inherit the status line";
+}
+
+// --- the wait for a sysop ---------------------------------------------------------
+
+struct NoKeys : pc::Keyboard {
+  std::string readKey() override { return {}; }
+};
+
+TEST(SysopWait, PagesOnceAndEndsTheChatWhenNobodyComes) {
+  NoKeys keys;
+  bool attached = false;
+  int pages = 0;
+  lnx::SysopWaitKeyboard::Clock::time_point now{};
+  lnx::SysopWaitKeyboard keyboard(
+      keys, [&] { return attached; }, [&] { ++pages; }, 60s, [&] { return now; });
+  EXPECT_EQ(keyboard.deadline(), std::nullopt) << "no wait before the chat asks";
+  EXPECT_EQ(keyboard.readKey(), "");
+  EXPECT_EQ(keyboard.readKey(), "");
+  EXPECT_EQ(pages, 1);
+  // The machine's wait ends by then, though nothing else happens.
+  EXPECT_EQ(keyboard.deadline(), std::optional(now + 60s));
+  now += 59s;
+  EXPECT_EQ(keyboard.readKey(), "");
+  now += 1s;
+  std::string typed;
+  for (std::string key = keyboard.readKey(); !key.empty() && key != "\x1b";
+       key = keyboard.readKey())
+    typed += key;
+  EXPECT_EQ(typed, lnx::SysopWaitKeyboard::kNobodyAnswers);
+  EXPECT_EQ(keyboard.readKey(), "") << "said once";
+  EXPECT_EQ(pages, 1);
+}
+
+TEST(SysopWait, ASysopWhoAttachedOnceIsNotWaitedFor) {
+  NoKeys keys;
+  bool attached = true;
+  int pages = 0;
+  lnx::SysopWaitKeyboard::Clock::time_point now{};
+  lnx::SysopWaitKeyboard keyboard(
+      keys, [&] { return attached; }, [&] { ++pages; }, 60s, [&] { return now; });
+  EXPECT_EQ(keyboard.readKey(), "");
+  now += 1h;
+  EXPECT_EQ(keyboard.readKey(), "");
+  EXPECT_EQ(pages, 0);
+}
+
+// --- paging and the transcript file -----------------------------------------------
+
+TEST(SysopPager, SaysWhoWaitsAndWhereToAttach) {
+  EXPECT_EQ(lnx::SysopPager::pageText({.known = true, .channel = 1, .callerName = "Casey Caller"},
+                                      "/run/gm_dt10/node1.sock"),
+            "node 1: caller Casey Caller waiting, attach with gm_dt10 attach "
+            "/run/gm_dt10/node1.sock");
+}
+
+using ChatTranscriptTest = TempDir;
+
+TEST_F(ChatTranscriptTest, OneUtf8FilePerChatWrittenAsLinesEnd) {
+  std::time_t now = 1'800'000'000;
+  const lnx::CallInfo call{.known = true, .channel = 3, .callerName = "Jos\x82 Caller"};
+  std::string path;
+  {
+    lnx::ChatTranscript transcript(
+        dir.string(), [&] { return call; }, [&] { return now; });
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing before the first line";
+    transcript.addLine(lnx::PaneSide::Caller, "caf\x82 \xB3 ok");
+    path = transcript.path();
+    EXPECT_NE(readFile(path).find("caf"), std::string::npos) << "written at once";
+    now += 5;
+    transcript.addLine(lnx::PaneSide::Sysop, "hello");
+  }
+  char stamp[64];
+  std::tm local{};
+  const std::time_t start = 1'800'000'000;
+  localtime_r(&start, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+  EXPECT_EQ(fs::path(path).filename(), std::string(stamp) + "_node3.txt");
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  const std::string time = std::string(stamp).substr(11);
+  local.tm_sec += 5;
+  std::mktime(&local);
+  char later[16];
+  std::strftime(later, sizeof later, "%H:%M:%S", &local);
+  EXPECT_EQ(readFile(path), "chat on node 3 with José Caller, " + std::string(stamp) + "\n" + time +
+                                " José Caller: café │ ok\n" + later + " sysop: hello\n");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  lnx::ChatTranscript again(
+      dir.string(), [&] { return call; }, [&] { return start; });
+  again.addLine(lnx::PaneSide::Sysop, "x");
+  EXPECT_NE(again.path(), path) << "a second chat in the same second has a file of its own";
+}
+
+TEST(ChatTranscript, ADirectoryThatCannotBeWrittenIsRefused) {
+  EXPECT_THROW(lnx::ChatTranscript("/nonexistent/chats", [] { return lnx::CallInfo{}; }),
+               std::runtime_error);
+}
+
+} // namespace
