@@ -15,6 +15,8 @@
 #include "fixture/BbsWriter.h"
 #include "fixture/HostFiles.h"
 #include "sim/TempDrive.h"
+#include "support/ChildProcess.h"
+#include "support/Tmux.h"
 
 // The real program run as a BBS runs it, in its own session (no terminal) in a BBS
 // directory: what the sysop reads on standard error, the exit status, the files.
@@ -39,18 +41,13 @@ DoorRun runDoor(const fs::path& dir, const std::vector<std::string>& args) {
     return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    e2e::detachFromTerminal();
     dup2(pipeFds[1], STDERR_FILENO);
     if (chdir(dir.c_str()) != 0)
       _exit(127);
-    std::vector<char*> argv{const_cast<char*>(GM_DT10_BINARY)};
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(GM_DT10_BINARY, argv.data());
+    std::vector<std::string> words{GM_DT10_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    execv(GM_DT10_BINARY, e2e::argvPointers(words).data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -73,7 +70,7 @@ DoorRun runDoor(const fs::path& dir, const std::vector<std::string>& args) {
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = e2e::exitCodeOf(status).value_or(-1);
   return run;
 }
 

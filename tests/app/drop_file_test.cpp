@@ -9,54 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "app/dropfile/DropFileHost.h"
-#include "host/NodeRecord.h"
 #include "app/dropfile/DropFile.h"
 #include "app/dropfile/DropFileCaller.h"
-#include "linux/line/LineSetting.h"
+#include "app/dropfile/DropFileHost.h"
 #include "app/settings/StartRefused.h"
+#include "host/NodeRecord.h"
+#include "linux/line/LineSetting.h"
 #include "state/MainConfig.h"
 #include "state/UserRecord.h"
+#include "support/DropFileText.h"
+#include "support/Files.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dropfiletext::crlfLines;
+using dropfiletext::door32SysText;
+using dropfiletext::doorSysText;
+using dropfiletext::dorInfoText;
 using lnx::DropFileCall;
 using lnx::DropFileKind;
-
-std::string crlfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
-}
-
-std::string door32(const std::string& alias = "Carol", const std::string& comm = "2",
-                   const std::string& handle = "5", const std::string& emulation = "1") {
-  return crlfLines({comm, handle, "38400", "Mystic BBS v1.12", "17", "Carol Caller", alias, "20",
-                    "45", emulation, "3"});
-}
-
-std::string doorSys(int lineCount = 52) {
-  std::vector<std::string> lines(52, "0");
-  lines[0] = "COM1:";
-  lines[1] = "19200";
-  lines[3] = "2";
-  lines[9] = "Dan Dialer";
-  lines[18] = "33";
-  lines[19] = "NG";
-  lines[20] = "22";
-  lines[34] = "Quinn Sysop";
-  lines[35] = "";
-  lines.resize(static_cast<std::size_t>(lineCount));
-  return crlfLines(lines);
-}
-
-std::string dorInfo(const std::string& first = "Erin", const std::string& last = "Early",
-                    const std::string& com = "COM1") {
-  return crlfLines({"Night Owl BBS", "Quinn", "Sysop", com, "57600 BAUD,N,8,1", "0", first, last,
-                    "Springfield", "2", "30", "12", "-1"});
-}
+using testfiles::readFile;
 
 struct Expected {
   std::string userName;
@@ -88,44 +62,42 @@ TEST(DropFile, FieldsOfEachFormat) {
   };
   const Row rows[] = {
       {"DOOR32.SYS alias",
-       lnx::readDoor32Sys(door32()),
+       lnx::readDoor32Sys(door32SysText()),
        {"Carol", "", false, true, 45, std::nullopt, 3, 38400}},
       {"DOOR32.SYS no alias: the real name",
-       lnx::readDoor32Sys(door32("")),
+       lnx::readDoor32Sys(door32SysText({.alias = ""})),
        {"Carol Caller", "", false, true, 45, std::nullopt, 3, 38400}},
       {"DOOR32.SYS local, ASCII",
-       lnx::readDoor32Sys(door32("Carol", "0", "-1", "0")),
+       lnx::readDoor32Sys(door32SysText({.commType = "0", .handle = "-1", .emulation = "0"})),
        {"Carol", "", true, false, 45, std::nullopt, 3, 38400}},
       {"DOOR32.SYS Avatar is ANSI",
-       lnx::readDoor32Sys(door32("Carol", "2", "5", "2")),
+       lnx::readDoor32Sys(door32SysText({.emulation = "2"})),
        {"Carol", "", false, true, 45, std::nullopt, 3, 38400}},
       {"DOOR32.SYS without emulation and node lines",
        lnx::readDoor32Sys(crlfLines({"2", "5", "0", "BBS", "1", "Real Name", "", "10", "9"})),
        {"Real Name", "", false, true, 9, std::nullopt, 1, 0}},
       {"DOOR.SYS 52 lines",
-       lnx::readDoorSys(doorSys()),
+       lnx::readDoorSys(doorSysText()),
        {"Dan Dialer", "Quinn Sysop", false, false, 33, 22, 2, 19200}},
       {"DOOR.SYS 20 lines (old)",
-       lnx::readDoorSys(doorSys(20)),
+       lnx::readDoorSys(doorSysText({.lineCount = 20})),
        {"Dan Dialer", "", false, false, 33, std::nullopt, 2, 19200}},
       {"DOOR.SYS LF only, local",
        lnx::readDoorSys([] {
-         std::string text = doorSys();
-         text.replace(0, 5, "COM0:");
+         std::string text = doorSysText({.comPort = "COM0:"});
          std::erase(text, '\r');
          return text;
        }()),
        {"Dan Dialer", "Quinn Sysop", true, false, 33, 22, 2, 19200}},
       {"DORINFO first and last",
-       lnx::readDorInfo(dorInfo(), 4),
+       lnx::readDorInfo(dorInfoText(), 4),
        {"Erin Early", "Quinn Sysop", false, true, 12, std::nullopt, 4, 57600}},
       {"DORINFO whole name on the first line",
-       lnx::readDorInfo(dorInfo("Erin Early", "")),
+       lnx::readDorInfo(dorInfoText({.callerFirstName = "Erin Early", .callerLastName = ""})),
        {"Erin Early", "Quinn Sysop", false, true, 12, std::nullopt, 1, 57600}},
       {"DORINFO local, bare baud, no line 13",
        lnx::readDorInfo([] {
-         std::string text = dorInfo("Erin", "Early", "COM0");
-         text.replace(text.find("57600 BAUD,N,8,1"), 16, "0");
+         const std::string text = dorInfoText({.comPort = "COM0", .baud = "0"});
          return text.substr(0, text.rfind("-1"));
        }()),
        {"Erin Early", "Quinn Sysop", true, true, 12, std::nullopt, 1, 0}},
@@ -137,7 +109,8 @@ TEST(DropFile, FieldsOfEachFormat) {
 }
 
 TEST(DropFile, NamesWithSpacesAndControlsAndDosEndOfFile) {
-  DropFileCall call = lnx::readDoor32Sys(door32("  Mary  Ann \x1b[2J ") + "\x1a" + "garbage");
+  DropFileCall call =
+      lnx::readDoor32Sys(door32SysText({.alias = "  Mary  Ann \x1b[2J "}) + "\x1a" + "garbage");
   EXPECT_EQ(call.userName, "Mary  Ann ?[2J");
 }
 
@@ -160,15 +133,17 @@ TEST(DropFile, FilesThatMakeNoSenseAreRefusedNamingTheLine) {
   };
   const Row rows[] = {
       {"empty DOOR32.SYS", DropFileKind::Door32Sys, "", "line 1"},
-      {"comm type 7", DropFileKind::Door32Sys, door32("A", "7"), "line 1"},
-      {"a word for the handle", DropFileKind::Door32Sys, door32("A", "2", "five"), "line 2"},
+      {"comm type 7", DropFileKind::Door32Sys, door32SysText({.commType = "7", .alias = "A"}),
+       "line 1"},
+      {"a word for the handle", DropFileKind::Door32Sys,
+       door32SysText({.handle = "five", .alias = "A"}), "line 2"},
       {"no name at all", DropFileKind::Door32Sys,
        crlfLines({"2", "5", "0", "BBS", "1", "", "", "10", "9"}), "line 7"},
       {"DOOR32.SYS cut at line 8", DropFileKind::Door32Sys,
        crlfLines({"2", "5", "0", "BBS", "1", "A", "B", "10"}), "line 9"},
-      {"DOOR.SYS without COM", DropFileKind::DoorSys, door32(), "line 1"},
-      {"DOOR.SYS cut short", DropFileKind::DoorSys, doorSys(18), "line 19"},
-      {"DORINFO with a DOOR.SYS inside", DropFileKind::DorInfo, doorSys(), "line 4"},
+      {"DOOR.SYS without COM", DropFileKind::DoorSys, door32SysText(), "line 1"},
+      {"DOOR.SYS cut short", DropFileKind::DoorSys, doorSysText({.lineCount = 18}), "line 19"},
+      {"DORINFO with a DOOR.SYS inside", DropFileKind::DorInfo, doorSysText(), "line 4"},
       {"DORINFO emulation 5", DropFileKind::DorInfo,
        crlfLines({"B", "Q", "S", "COM1", "300", "0", "E", "F", "L", "5", "1", "1"}), "line 10"},
   };
@@ -194,7 +169,7 @@ TEST(DropFile, TheCallersLine) {
   const std::string handle = std::to_string(ends[0]);
   lnx::MachineSettings settings;
   lnx::DropFileCaller caller =
-      lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("Carol", "2", handle)), settings);
+      lnx::settleDropFileCaller(lnx::readDoor32Sys(door32SysText({.handle = handle})), settings);
   EXPECT_EQ(settings.comPorts.at(1).line, "fd:" + handle + ",telnet");
   EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:" + handle + ",telnet"));
   EXPECT_EQ(caller.comPort, 1);
@@ -205,44 +180,43 @@ TEST(DropFile, TheCallersLine) {
   named.comPorts[2].line = "tcp-connect:127.0.0.1:4000";
   named.comPorts[2].baseAddress = 0x2F8;
   named.comPorts[2].irq = 3;
-  caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32()), named);
+  caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32SysText()), named);
   EXPECT_EQ(named.comPorts.size(), 1u);
   EXPECT_EQ(caller.comPort, 2);
   EXPECT_EQ(caller.irq, 3);
 
   lnx::MachineSettings none;
-  EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "2", "-1")), none),
+  EXPECT_THROW(lnx::settleDropFileCaller(
+                   lnx::readDoor32Sys(door32SysText({.handle = "-1", .alias = "A"})), none),
                lnx::StartRefused);
   close(ends[0]);
   close(ends[1]);
-  EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "2", handle)), none),
+  EXPECT_THROW(lnx::settleDropFileCaller(
+                   lnx::readDoor32Sys(door32SysText({.handle = handle, .alias = "A"})), none),
                lnx::StartRefused); // a descriptor the door was not given
-  EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoorSys(doorSys()), none), lnx::StartRefused);
-  caller = lnx::settleDropFileCaller(lnx::readDoor32Sys(door32("A", "0", "-1")), none);
+  EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoorSys(doorSysText()), none), lnx::StartRefused);
+  caller = lnx::settleDropFileCaller(
+      lnx::readDoor32Sys(door32SysText({.commType = "0", .handle = "-1", .alias = "A"})), none);
   EXPECT_EQ(caller.channel, 0);
   EXPECT_TRUE(none.comPorts.empty());
 }
 
 TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
-  std::string pattern = (fs::temp_directory_path() / "gm_dt10_dropfile_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path doorDir = pattern;
+  const fs::path doorDir = testfiles::makeScratchDir("dropfile");
+  ASSERT_FALSE(doorDir.empty());
   std::ofstream(doorDir / "gm_dt10.CFG") << "9,7,U,1,5,N,1,9,U,5,A,U\r\n";
   lnx::MachineSettings settings;
   settings.comPorts[1].line = "stdio";
   settings.comPorts[1].baseAddress = 0x3F8;
   settings.comPorts[1].irq = 4;
-  const DropFileCall call = lnx::readDoorSys(doorSys());
+  const DropFileCall call = lnx::readDoorSys(doorSysText());
   const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, settings);
   std::string drive;
   {
     entry::DropFileHost host(call, caller, doorDir.string());
     drive = host.directory();
     EXPECT_EQ(host.commandTail(), "2");
-    const auto bytes = [&](const char* name) {
-      std::ifstream in(fs::path(drive) / name, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    const auto bytes = [&](const char* name) { return readFile(fs::path(drive) / name); };
     EXPECT_EQ(bytes("syspaths.cfg"), "");
     const door::MainConfig main = door::decodeMainConfig(bytes("MAIN.CFG"));
     EXPECT_EQ(main.sysopName, "Quinn Sysop" + std::string(29, ' '));
@@ -265,11 +239,10 @@ TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
     std::ofstream(fs::path(drive) / "GM_DT10.TMP") << " 3\r\n";
   }
   EXPECT_FALSE(fs::exists(drive));
-  std::ifstream minutes(doorDir / "GM_DT10.TMP");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(minutes), {}), " 3\r\n");
+  EXPECT_EQ(readFile(doorDir / "GM_DT10.TMP"), " 3\r\n");
   EXPECT_TRUE(fs::exists(doorDir / "GM_DT10.err"));
   EXPECT_FALSE(fs::exists(doorDir / "MAIN.CFG"));
-  fs::remove_all(doorDir);
+  testfiles::removeScratchDir(doorDir);
 }
 
 } // namespace

@@ -17,40 +17,34 @@
 #include <string>
 #include <vector>
 
-#include "linux/console/AttachProtocol.h"
-#include "linux/console/AttachedConsole.h"
-#include "app/sysop/ChatTranscript.h"
-#include "linux/console/ConsoleScreen.h"
-#include "linux/console/ConsoleSocket.h"
 #include "app/settings/MachineSettings.h"
+#include "app/sysop/ChatTranscript.h"
 #include "app/sysop/StatusLine.h"
 #include "app/sysop/SysopPager.h"
 #include "app/sysop/SysopWaitKeyboard.h"
+#include "linux/console/AttachProtocol.h"
+#include "linux/console/AttachedConsole.h"
+#include "linux/console/ConsoleScreen.h"
+#include "linux/console/ConsoleSocket.h"
 #include "linux/console/TerminalRenderer.h"
+#include "support/Files.h"
 #include "support/LinePeer.h"
+#include "support/ScratchDir.h"
 #include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::readFile;
 
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_sysop_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = testfiles::makeScratchDir("sysop");
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void TearDown() override { testfiles::removeScratchDir(dir); }
   fs::path dir;
 };
 

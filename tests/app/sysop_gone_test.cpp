@@ -4,27 +4,27 @@
 // real door with a terminal whose far side closes, and with no terminal at all.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "fixture/DemoBbs.h"
 #include "linux/console/LinuxKeyboard.h"
 #include "linux/console/StopKeyboard.h"
+#include "support/ChildProcess.h"
+#include "support/DoorShell.h"
+#include "support/Files.h"
 #include "support/LinePeer.h"
+#include "support/RawCaller.h"
+#include "support/ScratchDir.h"
 #include "support/Tmux.h"
 
 extern char** environ;
@@ -32,6 +32,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
 
 enum class Input { Open, EndOfFile, FarSideClosed, None };
 
@@ -97,33 +98,26 @@ TEST(StopKeyboard, PressesEscOnlyWhenNobodyIsLeft) {
   }
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The door run by a shell script in a session of its own, with no controlling terminal
 // unless the script opens one; bounded waits for its end, and a door still running
 // after a failed check is stopped by its pid.
 class DoorWithoutSysop : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_gone_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = testfiles::makeScratchDir("gone");
+    ASSERT_FALSE(dir.empty());
     bbs = dir / "bbs";
     fixture::writeDemoBbs(bbs, false);
   }
   void TearDown() override {
     if (shell > 0 && !ended()) {
-      const pid_t door = std::atoi(readFile(dir / "door.pid").c_str());
+      const pid_t door = e2e::pidIn(dir / "door.pid");
       if (door > 0 && e2e::commandName(door) == "gm_dt10")
         kill(door, SIGKILL);
       kill(shell, SIGKILL);
       waitpid(shell, nullptr, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    testfiles::removeScratchDir(dir);
   }
 
   // Runs "script" with /bin/sh in a new session; the door's pid goes to door.pid.
@@ -133,26 +127,19 @@ class DoorWithoutSysop : public ::testing::Test {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::vector<std::string> words{"/bin/sh", "-c", text};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&shell, "/bin/sh", nullptr, &attributes, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&shell, "/bin/sh", nullptr, &attributes, e2e::argvPointers(words).data(),
+                          environ),
+              0);
     posix_spawnattr_destroy(&attributes);
-  }
-
-  static std::string runDoor(const std::string& arguments) {
-    return "sh -c 'echo $$ > ../door.pid; exec \"$0\" \"$@\"' '" + std::string(GM_DT10_BINARY) +
-           "' " + arguments;
   }
 
   bool ended() {
     if (status)
       return true;
-    int raw = 0;
-    if (waitpid(shell, &raw, WNOHANG) != shell)
+    const std::optional<int> raw = e2e::reapWithin(shell, e2e::Millis(0));
+    if (!raw)
       return false;
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    status = e2e::exitCodeOf(*raw).value_or(-1);
     return true;
   }
   std::optional<int> exitStatus() {
@@ -179,7 +166,7 @@ TEST_F(DoorWithoutSysop, TerminalGoneWithoutHangUpSignalEndsTheChat) {
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   // The shell leads the session with the terminal as its controlling one and ignores
   // SIGHUP, so the door is told nothing when the terminal goes: its reads just end.
-  start("trap '' HUP\nexec 0<>" + std::string(name) + " 1>&0 2>&0\n" + runDoor("0") +
+  start("trap '' HUP\nexec 0<>" + std::string(name) + " 1>&0 2>&0\n" + e2e::doorCommand("0") +
         "\necho $? > ../door.status\n");
   std::string shown;
   while (shown.find("QuIlLoN") == std::string::npos) {
@@ -196,30 +183,16 @@ TEST_F(DoorWithoutSysop, TerminalGoneWithoutHangUpSignalEndsTheChat) {
 }
 
 TEST_F(DoorWithoutSysop, NoTerminalAtAllEndsWhenTheCallerHangsUp) {
-  start(runDoor("--console none --com 1=tcp-listen:127.0.0.1:0 1 </dev/null >../door.out "
-                "2>../door.err"));
-  std::smatch found;
-  const std::regex waits("waits for a caller on port ([0-9]+)");
-  std::string errors;
-  ASSERT_TRUE(e2e::waitUntil([&] {
-    errors = readFile(dir / "door.err");
-    return std::regex_search(errors, found, waits);
-  })) << errors;
+  start(e2e::doorCommand("--console none --com 1=tcp-listen:127.0.0.1:0 1 </dev/null "
+                         ">../door.out 2>../door.err"));
+  const uint16_t port = e2e::listeningPortIn(dir / "door.err");
+  ASSERT_NE(port, 0) << readFile(dir / "door.err");
 
-  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(std::stoi(found[1])));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  std::string received;
-  while (received.find("QuIlLoN") == std::string::npos) {
-    const std::string more = linetest::readSome(caller);
-    ASSERT_FALSE(more.empty()) << received;
-    received += more;
-  }
+  e2e::RawCaller caller;
+  ASSERT_TRUE(caller.connectTo(port));
+  ASSERT_TRUE(caller.receiveUntil("QuIlLoN")) << caller.received;
   EXPECT_FALSE(ended()) << "the chat goes on while the caller is there";
-  close(caller);
+  caller.hangUp();
 
   EXPECT_EQ(exitStatus(), 0);
   EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));

@@ -3,22 +3,20 @@
 // "auto" line. Both screens are read back with capture-pane.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 
-#include "fixture/DemoBbs.h"
 #include "linux/text/Utf8.h"
+#include "support/BbsInTmux.h"
+#include "support/Files.h"
 #include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testfiles::readFile;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
@@ -37,26 +35,14 @@ std::string rowShowing(const std::string& screen, const std::string& text) {
   return screen.substr(start, screen.find('\n', at) - start);
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // One demo BBS (color cycle on) and one tmux server per test. The directory is removed
 // only after the door has ended: until then it may still be writing its files there.
-class Utf8EndToEnd : public ::testing::Test {
+class Utf8EndToEnd : public e2e::BbsInTmux {
  protected:
   void SetUp() override {
     if (!e2e::haveProgram("tmux"))
       GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "gm_utf8_bbs_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    bbs = dir / "bbs";
-    fixture::writeDemoBbs(bbs, true);
-    static std::atomic<int> serial{0};
-    tmux.emplace("gm_utf8_" + std::to_string(getpid()) + "_" + std::to_string(serial++),
-                 (dir / "tmux.conf").string());
+    ASSERT_NO_FATAL_FAILURE(makeBbs("utf8", true));
   }
 
   void TearDown() override {
@@ -64,11 +50,7 @@ class Utf8EndToEnd : public ::testing::Test {
       tmux->press("sysop", "Escape");
       doorEnded();
     }
-    tmux.reset(); // ends whatever still runs in its panes
-    if (!dir.empty()) {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
+    removeBbs();
   }
 
   // Starts the door on channel 1 with COM1 on a telnet line with the charset given, in
@@ -107,14 +89,10 @@ class Utf8EndToEnd : public ::testing::Test {
   // The sysop ends the chat; true when the door then ended with status 0.
   bool endChat() {
     tmux->press("sysop", "Escape");
-    return doorEnded() && readFile(dir / "door.status") == "0\n";
+    return statusOnceEnded("sysop", dir / "door.status") == 0;
   }
 
   bool doorEnded() { return tmux->waitForExit("sysop"); }
-
-  fs::path dir;
-  fs::path bbs;
-  std::optional<e2e::Tmux> tmux;
 };
 
 class CallerOnUtf8Terminal : public Utf8EndToEnd,

@@ -3,14 +3,9 @@
 // raw TCP client on loopback. Screens are read back with capture-pane.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "fixture/DemoBbs.h"
+#include "support/BbsInTmux.h"
 #include "support/ChatPicture.h"
-#include "support/LinePeer.h"
+#include "support/DoorShell.h"
+#include "support/Files.h"
+#include "support/RawCaller.h"
 #include "support/TerminalQueries.h"
 #include "support/Tmux.h"
 #include "support/VtScreen.h"
@@ -30,98 +27,28 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::chatPicture;
 using e2e::paneRow;
-using e2e::Tmux;
+using e2e::RawCaller;
+using testfiles::readFile;
+using testfiles::trimmed;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 const std::string kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
-  return text;
-}
-
-// A raw TCP caller on loopback: what it receives is kept, in order.
-class RawCaller {
- public:
-  bool connectTo(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawCaller() { hangUp(); }
-  void hangUp() {
-    if (fd_ >= 0)
-      close(fd_);
-    fd_ = -1;
-  }
-  void send(const std::string& bytes) { linetest::writeAll(fd_, bytes); }
-  bool receiveUntil(const std::string& text) {
-    while (received.find(text) == std::string::npos) {
-      const std::string more = linetest::readSome(fd_);
-      if (more.empty())
-        return false;
-      received += more;
-    }
-    return true;
-  }
-  // Reads until the door closes the connection.
-  bool receiveToEnd() {
-    for (int reads = 0; reads < 1000; ++reads) {
-      char buffer[4096];
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(e2e::kWaitBound.count())) <= 0)
-        return false;
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0)
-        return true;
-      received.append(buffer, static_cast<size_t>(n));
-    }
-    return false;
-  }
-  std::string received;
-
- private:
-  int fd_ = -1;
-};
-
 // One BBS directory, one tmux server, one door with no terminal per test.
-class AttachEndToEnd : public ::testing::Test {
+class AttachEndToEnd : public e2e::BbsInTmux {
  protected:
   void SetUp() override {
     if (!e2e::haveProgram("tmux") || !e2e::haveProgram("setsid"))
       GTEST_SKIP() << "tmux or setsid is not installed";
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_attach_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    bbs = dir / "bbs";
-    fixture::writeDemoBbs(bbs, false);
+    ASSERT_NO_FATAL_FAILURE(makeBbs("attach", false));
     fs::create_directory(dir / "run");
     fs::permissions(dir / "run", fs::perms::owner_all);
-    static std::atomic<int> serial{0};
-    tmux.emplace("gm_attach_" + std::to_string(getpid()) + "_" + std::to_string(serial++),
-                 (dir / "tmux.conf").string());
   }
 
   void TearDown() override {
-    const pid_t pid = doorPid();
-    if (tmux && tmux->format("door", "#{pane_dead}") == "0" && pid > 0 && e2e::processExists(pid) &&
-        e2e::commandName(pid) == "gm_dt10")
-      kill(pid, SIGKILL);
-    tmux.reset();
-    if (!dir.empty()) {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
+    stopDoorLeftRunning();
+    removeBbs();
   }
 
   fs::path socketPath() const { return dir / "run" / "node1.sock"; }
@@ -130,8 +57,9 @@ class AttachEndToEnd : public ::testing::Test {
   void startDoor(const std::string& arguments) {
     std::ofstream script(dir / "door.sh");
     script << "cd '" << bbs.string() << "' || exit 99\n"
-           << "setsid -w sh -c 'echo $$ > ../door.pid; exec \"$0\" \"$@\"' '" << GM_DT10_BINARY
-           << "' --console 'unix:" << (dir / "run" / "node%n.sock").string() << "' " << arguments
+           << "setsid -w "
+           << e2e::doorCommand("--console 'unix:" + (dir / "run" / "node%n.sock").string() + "' " +
+                               arguments)
            << " < /dev/null > /dev/null 2> ../door.err\n"
            << "echo $? > ../door.status\n";
     script.close();
@@ -153,10 +81,7 @@ class AttachEndToEnd : public ::testing::Test {
   }
 
   std::optional<int> attachStatus(const std::string& name) {
-    if (!tmux->waitForExit(name))
-      return std::nullopt;
-    const std::string status = readFile(dir / (name + ".status"));
-    return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
+    return statusOnceEnded(name, dir / (name + ".status"));
   }
 
   void expectAttachTerminalKept(const std::string& name) {
@@ -167,51 +92,17 @@ class AttachEndToEnd : public ::testing::Test {
     EXPECT_EQ(trimmed(readFile(dir / (name + ".after"))), before) << name;
   }
 
-  // The chat's minutes: 0, or 1 when the chat crossed the turn of a minute.
   void expectMinutesWritten() {
-    const std::string minutes = readFile(bbs / "GM_DT10.TMP");
-    EXPECT_TRUE(minutes == " 0\r\n" || minutes == " 1\r\n") << minutes;
+    EXPECT_PRED1(e2e::isShortChatMinutes, readFile(bbs / "GM_DT10.TMP"));
   }
 
-  pid_t doorPid() { return static_cast<pid_t>(std::atoi(readFile(dir / "door.pid").c_str())); }
-
-  uint16_t listeningPort() {
-    std::smatch found;
-    const std::regex waits("waits for a caller on port ([0-9]+)");
-    std::string errors;
-    e2e::waitUntil([&] {
-      errors = readFile(dir / "door.err");
-      return std::regex_search(errors, found, waits);
-    });
-    return found.empty() ? 0 : static_cast<uint16_t>(std::stoi(found[1]));
-  }
-
-  std::optional<int> doorStatus() {
-    if (!tmux->waitForExit("door"))
-      return std::nullopt;
-    const std::string status = readFile(dir / "door.status");
-    return status.empty() ? std::nullopt : std::optional<int>(std::stoi(status));
-  }
-
-  bool waitForPicture(const std::string& session, const std::vector<std::string>& picture) {
-    return e2e::waitUntil([&] {
-      std::vector<std::string> rows = tmux->rows(session);
-      rows.resize(picture.size());
-      return rows == picture;
-    });
-  }
-
-  std::string shown(const std::string& session) { return tmux->screen(session); }
+  std::optional<int> doorStatus() { return statusOnceEnded("door", dir / "door.status"); }
 
   // A raw caller on the door's line, past the chat screen.
   void callIn(RawCaller& caller) {
     ASSERT_TRUE(caller.connectTo(listeningPort()));
     ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   }
-
-  fs::path dir;
-  fs::path bbs;
-  std::optional<Tmux> tmux;
 };
 
 TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
@@ -373,8 +264,7 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
 
 TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheDoorsOwnTerminal) {
   std::ofstream script(dir / "tty.sh");
-  script << "cd '" << bbs.string() << "' || exit 99\n"
-         << "sh -c 'echo $$ > ../door.pid; exec \"$0\" 0' '" << GM_DT10_BINARY << "'\n";
+  script << "cd '" << bbs.string() << "' || exit 99\n" << e2e::doorCommand("0") << "\n";
   script.close();
   ASSERT_TRUE(tmux->start("door", kColumns, 26, "sh '" + (dir / "tty.sh").string() + "'"));
   const std::regex status(" node 0 │ Quinn Sysop │ -?[0-9]+ min left │ local");
@@ -397,19 +287,7 @@ TEST_F(AttachEndToEnd, CallerEscapeSequencesNeverReachTheAttachedSysopsTerminal)
   callIn(caller);
   attach("sysop");
   ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
-  const std::string title = tmux->format("sysop", "#{pane_title}");
-
-  caller.send(e2e::kTerminalQueries);
-  ASSERT_TRUE(tmux->waitForText("sysop", "zz")) << shown("sysop");
-  // Had the sysop's terminal answered, its answer would be keys before this one.
-  tmux->type("sysop", "q");
-  ASSERT_TRUE(e2e::waitUntil([&] {
-    const std::vector<std::string> rows = tmux->rows("sysop");
-    return rows.size() >= 2 && rows[1].rfind(paneRow("q", ""), 0) == 0;
-  })) << shown("sysop");
-  EXPECT_EQ(tmux->format("sysop", "#{pane_title}"), title);
-  EXPECT_TRUE(caller.receiveUntil("q"));
-  e2e::expectNoTerminalAnswer(caller.received);
+  ASSERT_NO_FATAL_FAILURE(e2e::expectQueriesNeverReachTheTerminal(*tmux, "sysop", caller));
   tmux->press("sysop", "Escape");
   EXPECT_EQ(doorStatus(), 0);
   expectAttachTerminalKept("sysop");

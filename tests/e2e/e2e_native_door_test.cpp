@@ -31,30 +31,24 @@
 #include <vector>
 
 #include "linux/line/TelnetCodec.h"
+#include "support/ChildProcess.h"
+#include "support/DropFileText.h"
+#include "support/Files.h"
 #include "support/LinePeer.h"
+#include "support/ScratchDir.h"
 #include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dropfiletext::crlfLines;
 using e2e::Tmux;
+using testfiles::readFile;
 
 const std::string kDivider = "│";
 
 std::string callerPaneRow(const std::string& text) {
   return std::string(39, ' ') + kDivider + text;
-}
-
-std::string crlfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int listenOnLoopback(uint16_t& port) {
@@ -87,9 +81,8 @@ class NativeDoor : public ::testing::Test {
   void SetUp() override {
     if (!e2e::haveProgram("tmux") || !e2e::haveProgram("telnet") || !e2e::haveProgram("luit"))
       GTEST_SKIP() << "tmux, telnet or luit is not installed";
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_native_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = testfiles::makeScratchDir("native");
+    ASSERT_FALSE(dir.empty());
     doorDir = dir / "door";
     privateDrives = dir / "tmp";
     fs::create_directories(doorDir);
@@ -112,9 +105,7 @@ class NativeDoor : public ::testing::Test {
       if (fd >= 0)
         close(fd);
     tmux.reset();
-    std::error_code ignored;
-    if (!dir.empty())
-      fs::remove_all(dir, ignored);
+    testfiles::removeScratchDir(dir);
   }
 
   // The caller dials the BBS; the BBS answers.
@@ -140,18 +131,14 @@ class NativeDoor : public ::testing::Test {
     execDoor(args, test.doorDir, test.dir / "door.err", test.privateDrives);
   }
 
-  [[noreturn]] static void execDoor(const std::vector<std::string>& args, const fs::path& in,
+  [[noreturn]] static void execDoor(std::vector<std::string> args, const fs::path& in,
                                     const fs::path& errors, const fs::path& tmp) {
     if (chdir(in.c_str()) != 0)
       _exit(99);
     int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, STDERR_FILENO);
     setenv("TMPDIR", tmp.c_str(), 1);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execv(args[0].c_str(), e2e::argvPointers(args).data());
     _exit(98);
   }
 
@@ -188,11 +175,11 @@ class NativeDoor : public ::testing::Test {
   }
 
   std::optional<int> doorExitStatus() {
-    int status = 0;
-    if (!e2e::waitUntil([&] { return waitpid(doorPid, &status, WNOHANG) == doorPid; }))
+    const std::optional<int> status = e2e::reapWithin(doorPid);
+    if (!status)
       return std::nullopt;
     exited = true;
-    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    return e2e::exitCodeOf(*status);
   }
 
   // What every hand-off must show: the drop file's caller in the name tag, DEL rubbing
@@ -248,28 +235,20 @@ struct WrittenDropFile {
 
 WrittenDropFile writeDropFile(DropFile kind, const fs::path& dir) {
   switch (kind) {
-  case DropFile::DoorSys: {
-    std::vector<std::string> lines(52, "0");
-    lines[0] = "COM1:";
-    lines[1] = "38400";
-    lines[3] = "1";
-    lines[9] = "Dan Dialer";
-    lines[18] = "40";
-    lines[19] = "GR";
-    lines[20] = "24";
-    lines[34] = "Quinn Sysop";
-    lines[35] = "";
-    std::ofstream(dir / "DOOR.SYS") << crlfLines(lines);
+  case DropFile::DoorSys:
+    std::ofstream(dir / "DOOR.SYS") << dropfiletext::doorSysText(
+        {.baud = "38400", .node = "1", .minutesLeft = "40", .graphics = "GR", .pageLength = "24"});
     return {"DOOR.SYS", "Dan Dialer", false};
-  }
   case DropFile::DorInfo:
     std::ofstream(dir / "dorinfo1.def")
-        << crlfLines({"Night Owl BBS", "Quinn", "Sysop", "COM1", "57600 BAUD,N,8,1", "0", "Erin",
-                      "Early", "Springfield", "1", "30", "25", "-1"});
+        << dropfiletext::dorInfoText({.emulation = "1", .minutesLeft = "25"});
     return {"dorinfo1.def", "Erin Early", false};
   case DropFile::Door32Sys:
-    std::ofstream(dir / "DOOR32.SYS") << crlfLines(
-        {"2", "3", "115200", "Stand-in BBS", "7", "Carol Caller", "Carol", "20", "45", "1", "2"});
+    std::ofstream(dir / "DOOR32.SYS") << dropfiletext::door32SysText({.handle = "3",
+                                                                      .baud = "115200",
+                                                                      .bbsName = "Stand-in BBS",
+                                                                      .userNumber = "7",
+                                                                      .node = "2"});
     return {"DOOR32.SYS", "Carol", true};
   }
   return {};
@@ -332,10 +311,7 @@ TEST_P(HandedOver, CallerChatsAndHangsUp) {
     doorPid = fork();
     ASSERT_GE(doorPid, 0);
     if (doorPid == 0) {
-      setsid();
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
+      e2e::detachFromTerminal();
       dup2(callerFd, 3);
       execDoorFor(*this, args);
     }
@@ -376,21 +352,18 @@ INSTANTIATE_TEST_SUITE_P(EachWayWithEachDropFile, HandedOver,
 std::optional<int> runAlone(NativeDoor& test, const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    e2e::detachFromTerminal();
     NativeDoor::execDoorFor(test, args);
   }
-  int status = 0;
-  if (pid < 0 || !e2e::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+  const std::optional<int> status = pid > 0 ? e2e::reapWithin(pid) : std::nullopt;
+  if (!status) {
     if (pid > 0) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
     return std::nullopt;
   }
-  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+  return e2e::exitCodeOf(*status);
 }
 
 TEST_F(NativeDoor, BadDropFilesEndTheDoorBeforeAnyCallerIsAnswered) {

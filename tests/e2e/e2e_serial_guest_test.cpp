@@ -20,8 +20,10 @@
 #include <string>
 
 #include "fixture/DemoBbs.h"
+#include "support/Files.h"
 #include "support/LinePeer.h"
 #include "support/QemuGuest.h"
+#include "support/ScratchDir.h"
 #include "support/Tmux.h"
 #include "support/VtScreen.h"
 
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using guest::GuestStream;
 using guest::QemuGuest;
+using testfiles::readFile;
 
 // Bounds of the waits: booting under TCG takes seconds, more on a loaded machine.
 constexpr guest::Millis kBoot = 120s;
@@ -39,11 +42,6 @@ constexpr guest::Millis kStep = 30s;
 // The last thing the chat screen sends: the name line's clear hint, then the cursor parked
 // in the sysop's pane.
 const std::string kScreenDrawn = "=CLR SCN\x1b[2;1H";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The text a stream shows once its escape sequences (CSI and two-byte ones) are taken out.
 std::string withoutEscapes(const std::string& bytes) {
@@ -73,9 +71,8 @@ class EndToEndSerialGuest : public ::testing::Test {
     if (!build.missing.empty())
       GTEST_SKIP() << "no QEMU guest: " << build.missing;
     ASSERT_TRUE(build.built) << build.error;
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_guest_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = testfiles::makeScratchDir("guest");
+    ASSERT_FALSE(dir.empty());
     share = dir / "share";
     fs::create_directories(share / "lib");
     // The door as built here, dynamically linked: its libraries travel with it.
@@ -94,10 +91,7 @@ class EndToEndSerialGuest : public ::testing::Test {
 
   void TearDown() override {
     guest.reset();
-    if (!dir.empty()) {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
+    testfiles::removeScratchDir(dir);
   }
 
   // Boots the guest, which runs the script after the common set-up: the host's loader

@@ -3,116 +3,55 @@
 // read back with capture-pane and compared with the pictures they should show.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "fixture/DemoBbs.h"
+#include "support/BbsInTmux.h"
+#include "support/ChatPicture.h"
+#include "support/DoorShell.h"
+#include "support/Files.h"
 #include "support/LinePeer.h"
+#include "support/RawCaller.h"
 #include "support/TerminalQueries.h"
 #include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Tmux;
+using e2e::chatPicture;
+using e2e::kBannerLine;
+using e2e::paneRow;
+using e2e::RawCaller;
+using testfiles::readFile;
+using testfiles::trimmed;
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 
-// The screen both sides see, as capture-pane gives it (CP437 shown as Unicode).
-const std::string kCaller = "Carol Caller";     // the caller on channel 1
 const std::string kLocalCaller = "Quinn Sysop"; // on channel 0 the sysop is the caller
-
-// The name tags; the clear hint at column 68 covers the caller's name from its 21st letter.
-std::string nameLine(const std::string& callerName) {
-  std::string callerTag = callerName;
-  callerTag.resize(20, ' ');
-  return "└───> ·∙■ Quinn Sysop ■∙·              │└───>  " + callerTag + " ~=CLR SCN";
-}
-const std::string kBannerLine = "[·GM·]          DuPlExTaLk BY QuIlLoN DrAkE gravelmoth@bbs.local"
-                                "          [·GM·]";
 const std::string kClosingLine = "DuPlExTaLk. A Gravelmoth Release by QuIlLoN DrAkE.";
-const std::string kDivider = "│";
 
-// A pane row: the sysop's text at column 1, the divider at 40, the caller's text at 41.
-std::string paneRow(const std::string& sysopText, const std::string& callerText) {
-  std::string row = sysopText + std::string(39 - sysopText.size(), ' ') + kDivider + callerText;
-  return row;
-}
-
-// The chat screen: the name line, rows 2 to 23 with the panes' texts on row 2, the banner.
-std::vector<std::string> chatPicture(const std::string& sysopText, const std::string& callerText,
-                                     const std::string& callerName = kCaller) {
-  std::vector<std::string> picture{nameLine(callerName), paneRow(sysopText, callerText)};
-  for (int row = 3; row <= 23; ++row)
-    picture.push_back(paneRow("", ""));
-  picture.push_back(kBannerLine);
-  return picture;
-}
-
-std::vector<std::string> firstRows(std::vector<std::string> rows, std::size_t count) {
-  rows.resize(count);
-  return rows;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-    text.pop_back();
-  return text;
-}
-
-// One BBS directory, one tmux server and one door run per test, all of their own, so
-// that tests run side by side under ctest.
-class EndToEnd : public ::testing::Test {
+// One BBS directory, one tmux server and one door run per test.
+class EndToEnd : public e2e::BbsInTmux {
  protected:
   void SetUp() override {
     if (!e2e::haveProgram("tmux"))
       GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "gm_dt10_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    bbs = dir / "bbs";
-    fixture::writeDemoBbs(bbs, false);
-    static std::atomic<int> serial{0};
-    const std::string socket =
-        "gm_e2e_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-    tmux.emplace(socket, (dir / "tmux.conf").string());
+    ASSERT_NO_FATAL_FAILURE(makeBbs("e2e", false));
   }
 
   void TearDown() override {
-    // A door still running after a failed check: stop it by its pid (and only while it
-    // is still ours: its wrapper has not ended and the pid still runs gm_dt10).
-    if (tmux && tmux->format("door", "#{pane_dead}") == "0") {
-      const pid_t pid = doorPid();
-      if (pid > 0 && e2e::processExists(pid) && e2e::commandName(pid) == "gm_dt10")
-        kill(pid, SIGKILL);
-    }
-    tmux.reset();
-    if (!dir.empty()) {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
-    }
+    stopDoorLeftRunning();
+    removeBbs();
   }
 
   // Runs the door in the BBS directory in session "door", between two readings of the
@@ -121,8 +60,7 @@ class EndToEnd : public ::testing::Test {
     std::ofstream script(dir / "run.sh");
     script << "cd '" << bbs.string() << "' || exit 99\n"
            << "stty -g > ../stty.before\n"
-           << "sh -c 'echo $$ > ../door.pid; exec \"$0\" \"$@\"' '" << GM_DT10_BINARY << "' "
-           << arguments << " 2> ../door.err\n"
+           << e2e::doorCommand(arguments) << " 2> ../door.err\n"
            << "echo $? > ../door.status\n"
            << "stty -g > ../stty.after\n";
     script.close();
@@ -130,29 +68,8 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(e2e::waitUntil([&] { return doorPid() > 0; }));
   }
 
-  pid_t doorPid() { return static_cast<pid_t>(std::atoi(readFile(dir / "door.pid").c_str())); }
-
-  // The port of a listening line, from the door's "waits for a caller on port N".
-  uint16_t listeningPort() {
-    std::smatch found;
-    const std::regex waits("waits for a caller on port ([0-9]+)");
-    std::string errors;
-    e2e::waitUntil([&] {
-      errors = readFile(dir / "door.err");
-      return std::regex_search(errors, found, waits);
-    });
-    return found.empty() ? 0 : static_cast<uint16_t>(std::stoi(found[1]));
-  }
-
   // The door's exit status once the wrapper has read the terminal's settings again.
-  std::optional<int> exitStatus() {
-    if (!tmux->waitForExit("door"))
-      return std::nullopt;
-    const std::string status = readFile(dir / "door.status");
-    if (status.empty())
-      return std::nullopt;
-    return std::stoi(status);
-  }
+  std::optional<int> exitStatus() { return statusOnceEnded("door", dir / "door.status"); }
 
   void expectTerminalSettingsKept() {
     const std::string before = trimmed(readFile(dir / "stty.before"));
@@ -172,52 +89,9 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(tmux->start("caller", kColumns, kRows,
                             "luit -encoding CP437 telnet -8 127.0.0.1 " + std::to_string(port)));
   }
-
-  bool waitForPicture(const std::string& session, const std::vector<std::string>& picture) {
-    return e2e::waitUntil(
-        [&] { return firstRows(tmux->rows(session), picture.size()) == picture; });
-  }
-
-  std::string shown(const std::string& session) { return tmux->screen(session); }
-
-  fs::path dir;
-  fs::path bbs;
-  std::optional<Tmux> tmux;
 };
 
 bool haveTelnetAndLuit() { return e2e::haveProgram("telnet") && e2e::haveProgram("luit"); }
-
-// A raw TCP caller on loopback: what it receives is kept, in order.
-class RawCaller {
- public:
-  bool connectTo(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawCaller() {
-    if (fd_ >= 0)
-      close(fd_);
-  }
-  void send(const std::string& bytes) { linetest::writeAll(fd_, bytes); }
-  // Reads until the bytes received hold text, within the bound.
-  bool receiveUntil(const std::string& text) {
-    while (received.find(text) == std::string::npos) {
-      const std::string more = linetest::readSome(fd_);
-      if (more.empty())
-        return false;
-      received += more;
-    }
-    return true;
-  }
-  std::string received;
-
- private:
-  int fd_ = -1;
-};
 
 TEST(EndToEndCommandLine, HelpPrintsUsage) {
   const e2e::ProgramResult help = e2e::runProgram({GM_DT10_BINARY, "--help"});
@@ -382,19 +256,7 @@ TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   ASSERT_TRUE(caller.connectTo(listeningPort()));
   ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
-  const std::string title = tmux->format("door", "#{pane_title}");
-
-  caller.send(e2e::kTerminalQueries);
-  ASSERT_TRUE(tmux->waitForText("door", "zz")) << shown("door");
-  // Had the terminal answered, its answer would be keys before this one.
-  tmux->type("door", "q");
-  ASSERT_TRUE(e2e::waitUntil([&] {
-    const std::vector<std::string> rows = tmux->rows("door");
-    return rows.size() >= 2 && rows[1].rfind(paneRow("q", ""), 0) == 0;
-  })) << shown("door");
-  EXPECT_EQ(tmux->format("door", "#{pane_title}"), title);
-  EXPECT_TRUE(caller.receiveUntil("q"));
-  e2e::expectNoTerminalAnswer(caller.received);
+  ASSERT_NO_FATAL_FAILURE(e2e::expectQueriesNeverReachTheTerminal(*tmux, "door", caller));
 
   tmux->press("door", "Escape");
   EXPECT_EQ(exitStatus(), 0);

@@ -1,6 +1,6 @@
 #pragma once
-// The demo BBS's chat screen as capture-pane gives it (CP437 shown as Unicode), for the
-// end-to-end checks of the attached console.
+// The demo BBS's chat screen as capture-pane gives it (CP437 shown as Unicode), as the
+// sysop and the caller see it in the end-to-end checks.
 #include <string>
 #include <vector>
 

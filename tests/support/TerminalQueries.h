@@ -5,7 +5,10 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "support/ChatPicture.h"
+#include "support/RawCaller.h"
 #include "support/Tmux.h"
 
 namespace e2e {
@@ -28,6 +31,24 @@ inline void expectNoTerminalAnswer(const std::string& callerReceived) {
   EXPECT_FALSE(std::regex_search(callerReceived, std::regex("\x1b\\[[0-9]+;[0-9]+R")));
   EXPECT_FALSE(std::regex_search(callerReceived, std::regex("\x1bP[01]\\$r")));
   EXPECT_FALSE(std::regex_search(callerReceived, std::regex("\x1b\\[\\?[0-9;]*c")));
+}
+
+// The caller sends the queries to the sysop's terminal in session, which shows the chat:
+// its title stays, and it answers nothing (its answer would be keys before the sysop's
+// next one, and the caller would have it).
+inline void expectQueriesNeverReachTheTerminal(Tmux& tmux, const std::string& session,
+                                               RawCaller& caller) {
+  const std::string title = tmux.format(session, "#{pane_title}");
+  caller.send(kTerminalQueries);
+  ASSERT_TRUE(tmux.waitForText(session, "zz")) << tmux.screen(session);
+  tmux.type(session, "q");
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<std::string> rows = tmux.rows(session);
+    return rows.size() >= 2 && rows[1].rfind(paneRow("q", ""), 0) == 0;
+  })) << tmux.screen(session);
+  EXPECT_EQ(tmux.format(session, "#{pane_title}"), title);
+  EXPECT_TRUE(caller.receiveUntil("q"));
+  expectNoTerminalAnswer(caller.received);
 }
 
 } // namespace e2e

@@ -248,4 +248,15 @@ bool Tmux::waitForExit(const std::string& session, Millis bound) {
   return waitUntil([&] { return format(session, "#{pane_dead}") == "1"; }, bound);
 }
 
+bool Tmux::waitForPicture(const std::string& session, const std::vector<std::string>& picture,
+                          Millis bound) {
+  return waitUntil(
+      [&] {
+        std::vector<std::string> shown = rows(session);
+        shown.resize(picture.size());
+        return shown == picture;
+      },
+      bound);
+}
+
 } // namespace e2e

@@ -73,6 +73,9 @@ class Tmux {
   bool waitForRow(const std::string& session, int row, const std::string& text,
                   Millis bound = kWaitBound);
   bool waitForExit(const std::string& session, Millis bound = kWaitBound);
+  // Until the pane's first rows are picture; the rows below it are not looked at.
+  bool waitForPicture(const std::string& session, const std::vector<std::string>& picture,
+                      Millis bound = kWaitBound);
 
  private:
   ProgramResult tmux(std::vector<std::string> args);
