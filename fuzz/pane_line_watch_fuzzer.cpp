@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/sysop/PaneLineWatch.h"
 #include "linux/console/AttachProtocol.h"
 #include "linux/console/ConsoleScreen.h"
-#include "linux/console/PaneLineWatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

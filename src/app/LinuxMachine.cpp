@@ -9,11 +9,11 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "linux/console/ConsoleSocket.h"
-#include "linux/os/Signals.h"
+#include "app/SysopTerminal.h"
 #include "app/settings/StartRefused.h"
 #include "app/sysop/StatusLine.h"
-#include "app/SysopTerminal.h"
+#include "linux/console/ConsoleSocket.h"
+#include "linux/os/Signals.h"
 
 namespace lnx {
 
@@ -94,42 +94,44 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   const MachineSettings& settings = commandLine.settings;
   const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
+  keyboard_ = std::make_unique<LinuxKeyboard>(wait_);
   // The socket first: a console that cannot be served must not take a caller's call.
   // A door that serves its console there uses no terminal.
   const bool attachable = !settings.sysop.consoleSocket.empty();
   if (attachable) {
-    attached_ = std::make_unique<AttachedConsole>(
-        consoleSocketPath(settings.sysop.consoleSocket, channel), channel);
+    auto attached = std::make_unique<AttachedConsole>(
+        consoleSocketPath(settings.sysop.consoleSocket, channel), channel, *keyboard_);
+    attached->setFarewell("the chat on node " + std::to_string(channel) + " has ended");
+    attached_ = attached.get();
+    views_.push_back(std::move(attached));
   } else {
     takeSysopTerminal(settings);
   }
   setUpTranscript(settings);
   serial_ = std::make_unique<LinuxSerial>(settings.comPorts, settings.driver, openLine);
+  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
+  wait_.join(*waitParty_);
   if (terminal_ >= 0)
     guard_.emplace(terminal_);
   drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
-  console_ =
-      std::make_unique<LinuxConsole>(terminal_, drawn_ ? ConsoleMode::Terminal : ConsoleMode::None);
+  console_ = std::make_unique<LinuxConsole>(wait_);
   console_->setStatusSource([this] {
     const CallInfo call = callInfo();
     return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
   });
-  console_->setLineWatch(lineWatch_.get());
+  console_->setScreenListener(lineWatch_.get());
+  chooseViews();
   plainScreen_ = std::make_unique<PlainScreenSink>(*console_);
-  keyboard_ = std::make_unique<LinuxKeyboard>(
-      terminal_ >= 0 ? terminal_ : LinuxKeyboard::kNoKeyboard, console_.get());
-  waitParty_ = std::make_unique<MachineWaitParty>(*serial_, clock_);
-  keyboard_->setWaitParty(waitParty_.get());
   LinuxSerial* serial = serial_.get();
-  // Without a keyboard of its own, a door whose caller has gone ends, unless a sysop is
+  // Without a terminal of its own, a door whose caller has gone ends, unless a sysop is
   // attached to its console: that sysop ends it.
-  AttachedConsole* attached = attached_.get();
-  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_, [serial, attached] {
+  AttachedConsole* attached = attached_;
+  stopKeyboard_ = std::make_unique<StopKeyboard>(*keyboard_, terminalView_, [serial, attached] {
     return serial->callersGone() && (attached == nullptr || !attached->attached());
   });
   pc::Keyboard* sysopKeyboard = stopKeyboard_.get();
   if (attachable) {
-    setUpSysopAway(settings, channel);
+    setUpSysopAway(settings);
     sysopKeyboard = waitKeyboard_.get();
   }
   // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
@@ -148,18 +150,29 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
-void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
-  console_->setAttachedConsole(attached_.get(),
-                               "the chat on node " + std::to_string(channel) + " has ended");
-  keyboard_->setAttachedConsole(attached_.get());
+// The views the console is drawn on: the sysop's own terminal when the door has one,
+// the socket's (made first, see the constructor) when it serves one. A new kind of view
+// is shown by one line here.
+void LinuxMachine::chooseViews() {
+  if (drawn_) {
+    auto terminal = std::make_unique<TerminalView>(terminal_, *keyboard_);
+    terminalView_ = terminal.get();
+    views_.push_back(std::move(terminal));
+  }
+  for (const auto& view : views_)
+    console_->addView(*view);
+}
+
+void LinuxMachine::setUpSysopAway(const MachineSettings& settings) {
   pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
-  AttachedConsole* attached = attached_.get();
+  AttachedConsole* attached = attached_;
   waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
       *stopKeyboard_, [attached] { return attached->everAttached(); },
       [this] { pager_->page(callInfo()); },
       std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
   SysopWaitKeyboard* waiting = waitKeyboard_.get();
-  keyboard_->setDeadline([waiting] { return waiting->deadline(); });
+  sysopDeadline_ = std::make_unique<DeadlineParty>([waiting] { return waiting->deadline(); });
+  wait_.join(*sysopDeadline_);
 }
 
 void LinuxMachine::setUpTranscript(const MachineSettings& settings) {

@@ -7,22 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "linux/console/AttachedConsole.h"
+#include "app/settings/MachineSettings.h"
 #include "app/sysop/CallInfo.h"
 #include "app/sysop/ChatTranscript.h"
 #include "app/sysop/KeyWatchKeyboard.h"
-#include "linux/os/LinuxClock.h"
-#include "linux/console/LinuxConsole.h"
-#include "linux/console/LinuxKeyboard.h"
-#include "linux/line/LinuxSerial.h"
-#include "app/settings/MachineSettings.h"
-#include "linux/line/MachineWaitParty.h"
-#include "linux/console/PaneLineWatch.h"
-#include "linux/console/PlainScreenSink.h"
-#include "linux/console/StopKeyboard.h"
+#include "app/sysop/PaneLineWatch.h"
 #include "app/sysop/SysopPager.h"
 #include "app/sysop/SysopWaitKeyboard.h"
+#include "linux/console/AttachedConsole.h"
+#include "linux/console/LinuxConsole.h"
+#include "linux/console/LinuxKeyboard.h"
+#include "linux/console/PlainScreenSink.h"
+#include "linux/console/StopKeyboard.h"
+#include "linux/console/SysopView.h"
+#include "linux/console/TerminalView.h"
+#include "linux/line/LinuxSerial.h"
+#include "linux/line/MachineWaitParty.h"
+#include "linux/os/LinuxClock.h"
 #include "linux/os/TerminalGuard.h"
+#include "linux/wait/DeadlineParty.h"
+#include "linux/wait/MachineWait.h"
 #include "pc/Dos.h"
 #include "pc/Pc.h"
 
@@ -60,7 +64,8 @@ class LinuxMachine {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
-  void setUpSysopAway(const MachineSettings& settings, int channel);
+  void setUpSysopAway(const MachineSettings& settings);
+  void chooseViews();
   void setUpTranscript(const MachineSettings& settings);
   CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
   bool standardErrorIsTheScreen() const;
@@ -71,16 +76,22 @@ class LinuxMachine {
   std::optional<TerminalGuard> guard_;
   MachineSettings settings_;
   CallInfoSource callInfo_;
-  std::unique_ptr<AttachedConsole> attached_; // the console on a socket, or null
+  // The one wait, which every party below joins: it outlives them all.
+  MachineWait wait_;
+  std::unique_ptr<LinuxKeyboard> keyboard_;
+  // Every view the console is drawn on; the two kinds the machine talks to, when shown.
+  std::vector<std::unique_ptr<SysopView>> views_;
+  AttachedConsole* attached_ = nullptr;  // the console on a socket
+  TerminalView* terminalView_ = nullptr; // the sysop's own terminal
   std::unique_ptr<SysopPager> pager_;
   std::unique_ptr<ChatTranscript> transcript_;
   std::unique_ptr<PaneLineWatch> lineWatch_;
   std::unique_ptr<LinuxSerial> serial_;
   std::unique_ptr<LinuxConsole> console_;
   std::unique_ptr<PlainScreenSink> plainScreen_;
-  std::unique_ptr<LinuxKeyboard> keyboard_;
   std::unique_ptr<StopKeyboard> stopKeyboard_;
   std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
+  std::unique_ptr<DeadlineParty> sysopDeadline_;
   std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
   LinuxClock clock_;
   std::unique_ptr<MachineWaitParty> waitParty_;

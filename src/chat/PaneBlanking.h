@@ -4,9 +4,7 @@
 
 namespace door {
 
-constexpr int16_t kPaneTopRow = 2;
 constexpr int16_t kLowerHalfRow = 13;
-constexpr int16_t kPaneBottomRow = 23;
 constexpr int16_t kPastPaneRow = 24; // a pane's row only for a moment, before clearUpperHalf
 
 // Blanking touches only the pane's own columns, in whatever color is in force.

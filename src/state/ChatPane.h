@@ -4,6 +4,10 @@
 
 namespace door {
 
+// The panes' rows; the name row is above them, the banner below.
+constexpr int16_t kPaneTopRow = 2;
+constexpr int16_t kPaneBottomRow = 23;
+
 // One half of the split screen with a cursor of its own.
 struct ChatPane {
   int16_t row = 2;

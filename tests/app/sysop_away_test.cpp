@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/settings/MachineSettings.h"
@@ -146,17 +148,22 @@ TEST_F(ConsoleSocketTest, ReplacesTheSocketOfADoorThatDied) {
 
 // --- one attached sysop -----------------------------------------------------------
 
-// The door's side, driven as the keyboard's waits drive it.
-struct Door {
-  explicit Door(const fs::path& path) : console(path.string(), 1) {}
+// The door's side, driven as the machine's waits drive it.
+struct Door : lnx::KeySink {
+  explicit Door(const fs::path& path) : console(path.string(), 1, *this) {
+    console.setFarewell("the chat on node 1 has ended");
+  }
+  void typed(std::string_view bytes) override { keys += bytes; }
   std::string service() {
-    std::vector<pollfd> fds;
-    console.addPollDescriptors(fds);
-    ::poll(fds.data(), fds.size(), 1000);
-    return console.takeInput(fds);
+    lnx::PollSet set;
+    console.watch(set);
+    ::poll(set.data(), set.size(), 1000);
+    console.ready(set);
+    return std::exchange(keys, {});
   }
   lnx::AttachedConsole console;
   lnx::ConsoleScreen screen;
+  std::string keys;
 };
 
 std::string receive(int fd) {
@@ -179,7 +186,7 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   sendMessage(first, lnx::attach::redrawMessage(lnx::TerminalSize{26, 80}));
   door.service();
   EXPECT_TRUE(door.console.attached());
-  ASSERT_TRUE(door.console.wantsFrame());
+  ASSERT_TRUE(door.console.takeFrameRequest());
   door.console.render(door.screen, " node 1");
   const std::string frame = receive(first);
   ASSERT_FALSE(frame.empty());
@@ -208,7 +215,7 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   EXPECT_NE(redrawn.find("hello"), std::string::npos);
   EXPECT_EQ(redrawn.find("\x1b[26;1H"), std::string::npos) << "no row 26 on 25 rows";
 
-  door.console.finish(door.screen, "the chat on node 1 has ended");
+  door.console.finish(door.screen);
   std::string last;
   for (std::string message = receive(third); !message.empty(); message = receive(third))
     last = message;

@@ -19,6 +19,8 @@
 #include "fixture/DemoBbs.h"
 #include "linux/console/LinuxKeyboard.h"
 #include "linux/console/StopKeyboard.h"
+#include "linux/console/TerminalView.h"
+#include "linux/wait/MachineWait.h"
 #include "support/ChildProcess.h"
 #include "support/DoorShell.h"
 #include "support/Files.h"
@@ -38,7 +40,7 @@ enum class Input { Open, EndOfFile, FarSideClosed, None };
 
 // The keyboard's descriptor as a row asks for it, with "typed" already sent.
 struct KeyboardInput {
-  int fd = lnx::LinuxKeyboard::kNoKeyboard;
+  int fd = -1; // none: a run without a terminal
   int other = -1;
 
   KeyboardInput(Input input, const std::string& typed) {
@@ -91,8 +93,15 @@ TEST(StopKeyboard, PressesEscOnlyWhenNobodyIsLeft) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     KeyboardInput input(row.input, row.typed);
-    lnx::LinuxKeyboard keyboard(input.fd, nullptr, 0);
-    lnx::StopKeyboard stop(keyboard, [&row] { return row.callerGone; });
+    lnx::MachineWait wait(0);
+    lnx::LinuxKeyboard keyboard(wait);
+    std::optional<lnx::TerminalView> terminal;
+    if (input.fd >= 0) {
+      terminal.emplace(input.fd, keyboard);
+      wait.join(*terminal);
+    }
+    lnx::StopKeyboard stop(keyboard, terminal ? &*terminal : nullptr,
+                           [&row] { return row.callerGone; });
     for (const std::string& key : row.keys)
       EXPECT_EQ(stop.readKey(), key);
   }

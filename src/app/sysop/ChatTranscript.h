@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/sysop/CallInfo.h"
-#include "linux/console/PaneLineWatch.h"
+#include "app/sysop/PaneLineWatch.h"
 
 namespace lnx {
 

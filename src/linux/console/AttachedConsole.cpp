@@ -22,21 +22,30 @@ bool sameUser(int fd) {
 
 } // namespace
 
-AttachedConsole::AttachedConsole(const std::string& path, int channel)
-    : socket_(path), channel_(channel) {}
+AttachedConsole::AttachedConsole(const std::string& path, int channel, KeySink& keys)
+    : socket_(path), channel_(channel), keys_(keys) {}
 
 AttachedConsole::~AttachedConsole() {
   drop();
   closeRefused();
 }
 
-void AttachedConsole::addPollDescriptors(std::vector<pollfd>& fds) {
+// The sysop's connection is watched at a fixed place after the listening socket, closed
+// (-1, which poll() passes over) or not.
+void AttachedConsole::watch(PollSet& set) {
+  std::vector<pollfd>& fds = set.descriptors();
   pollIndex_ = fds.size();
   fds.push_back({socket_.descriptor(), POLLIN, 0});
   fds.push_back({client_, POLLIN, 0});
   for (int fd : refused_)
     fds.push_back({fd, POLLIN, 0});
   pollCount_ = 2 + refused_.size();
+}
+
+void AttachedConsole::ready(const PollSet& set) {
+  const std::string keys = takeInput(set.descriptors());
+  if (!keys.empty())
+    keys_.typed(keys);
 }
 
 std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
@@ -185,14 +194,14 @@ void AttachedConsole::render(const ConsoleScreen& screen, const std::string& sta
     send(attach::kScreen, frame);
 }
 
-void AttachedConsole::finish(const ConsoleScreen& screen, const std::string& farewell) {
+void AttachedConsole::finish(const ConsoleScreen& screen) {
   if (finished_)
     return;
   finished_ = true;
   if (client_ >= 0 && sizeKnown_ && renderer_) {
     const std::string frame = renderer_->frame(screen, size_);
     if (send(attach::kScreen, frame + renderer_->finishing(screen)) && client_ >= 0)
-      send(attach::kFarewell, farewell);
+      send(attach::kFarewell, farewell_);
   }
   // Keys still unread would turn the close into a reset, which loses the farewell.
   if (client_ >= 0) {

@@ -20,9 +20,9 @@ std::string StopKeyboard::readKey() {
 }
 
 bool StopKeyboard::sysopGone() const {
-  if (!keyboard_.inputEnded())
-    return false;
-  return keyboard_.attached() || (callerGone_ && callerGone_());
+  if (terminal_ != nullptr)
+    return !terminal_->attached();
+  return callerGone_ && callerGone_();
 }
 
 } // namespace lnx

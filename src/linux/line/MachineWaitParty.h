@@ -1,6 +1,6 @@
 #pragma once
-#include "linux/os/LinuxClock.h"
 #include "linux/line/LinuxSerial.h"
+#include "linux/os/LinuxClock.h"
 #include "linux/wait/WaitParty.h"
 
 namespace lnx {
@@ -19,7 +19,7 @@ class MachineWaitParty : public WaitParty {
   void loopPassed() override { serial_.loopPassed(); }
   bool inHand() override { return serial_.inputWaiting(); }
   std::optional<uint64_t> wakeAtMicroseconds() override;
-  void beforeWait() override { serial_.flushLines(); }
+  void beforeLook() override { serial_.flushLines(); }
   void watch(PollSet& set) override { serial_.watch(set); }
   void ready(const PollSet& set) override { serial_.ready(set); }
 

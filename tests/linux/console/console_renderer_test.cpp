@@ -10,11 +10,17 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "linux/console/ConsoleScreen.h"
+#include "linux/console/KeySink.h"
 #include "linux/console/LinuxConsole.h"
+#include "linux/console/SysopView.h"
 #include "linux/console/TerminalRenderer.h"
+#include "linux/console/TerminalView.h"
 #include "linux/text/Utf8.h"
+#include "linux/wait/MachineWait.h"
 
 namespace {
 
@@ -189,9 +195,17 @@ TEST_F(PtyRenderer, SmallTerminalGetsAMessageUntilItGrows) {
   EXPECT_NE(shown.find("chat text"), std::string::npos);
 }
 
+struct NoKeys : lnx::KeySink {
+  void typed(std::string_view) override {}
+};
+
 TEST_F(PtyRenderer, ConsoleDrawsOnFlushAndLeavesTheTerminalAtTheEnd) {
+  lnx::MachineWait wait;
+  NoKeys keys;
+  lnx::TerminalView view(slave_, keys);
   {
-    lnx::LinuxConsole console(slave_, lnx::ConsoleMode::Terminal);
+    lnx::LinuxConsole console(wait);
+    console.addView(view);
     console.write("\x1b[2;1HA");
     console.write("B");
     console.flush();
@@ -202,14 +216,70 @@ TEST_F(PtyRenderer, ConsoleDrawsOnFlushAndLeavesTheTerminalAtTheEnd) {
   EXPECT_EQ(drain(master_), "\x1b[0m\x1b[2;1H\r\n");
 }
 
-TEST_F(PtyRenderer, ConsoleModeNoneDrawsNothing) {
+TEST_F(PtyRenderer, AConsoleWithoutViewsDrawsNothing) {
+  lnx::MachineWait wait;
+  NoKeys keys;
+  lnx::TerminalView view(slave_, keys);
   {
-    lnx::LinuxConsole console(slave_, lnx::ConsoleMode::None);
+    lnx::LinuxConsole console(wait);
     console.write("\x1b[2;1HA");
     console.flush();
     EXPECT_EQ(console.screen().rowText(2)[0], 'A');
+    EXPECT_FALSE(console.frameDueMicroseconds().has_value()) << "no view waits for a frame";
   }
   EXPECT_EQ(drain(master_), "");
+}
+
+TEST_F(PtyRenderer, ATerminalNeverDrawnOnIsLeftUntouched) {
+  lnx::MachineWait wait;
+  NoKeys keys;
+  lnx::TerminalView view(slave_, keys);
+  {
+    lnx::LinuxConsole console(wait);
+    console.addView(view);
+  }
+  EXPECT_EQ(drain(master_), "");
+}
+
+// A view that records what the console asks of it.
+struct RecordingView : lnx::SysopView {
+  bool attached() const override { return true; }
+  bool everAttached() const override { return true; }
+  std::optional<TerminalSize> size() const override { return std::nullopt; }
+  bool takeFrameRequest() override { return std::exchange(request, false); }
+  void render(const ConsoleScreen& screen, const std::string& text) override {
+    frames.push_back(screen.rowText(2).substr(0, 1) + "|" + text);
+  }
+  void finish(const ConsoleScreen&) override { ++finishes; }
+  bool request = false;
+  std::vector<std::string> frames;
+  int finishes = 0;
+};
+
+TEST(LinuxConsoleViews, EveryViewGetsEveryFrameAndOneFarewell) {
+  lnx::MachineWait wait;
+  RecordingView first;
+  RecordingView second;
+  std::string status = "s1";
+  {
+    lnx::LinuxConsole console(wait);
+    console.setStatusSource([&status] { return status; });
+    console.addView(first);
+    console.addView(second);
+    console.write("\x1b[2;1HA"); // the first output is drawn at once
+    console.flush();
+    EXPECT_EQ(first.frames, std::vector<std::string>{"A|s1"}) << "nothing new to draw";
+    second.request = true; // one view asks for a frame: every view is drawn
+    console.flush();
+    status = "s2"; // a changed status line is a frame too
+    console.flush();
+    console.finish();
+  }
+  const std::vector<std::string> frames = {"A|s1", "A|s1", "A|s2"};
+  EXPECT_EQ(first.frames, frames);
+  EXPECT_EQ(second.frames, frames);
+  EXPECT_EQ(first.finishes, 1) << "the destructor finishes no second time";
+  EXPECT_EQ(second.finishes, 1);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
-#include "linux/console/PaneLineWatch.h"
+#include "app/sysop/PaneLineWatch.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+
+#include "state/ChatPane.h"
 
 namespace lnx {
 namespace {
@@ -9,15 +12,33 @@ namespace {
 constexpr char kEscape = 0x1B;
 constexpr char kCarriageReturn = 0x0D;
 
-std::optional<PaneSide> sideAt(int column) {
-  if (column >= PaneLineWatch::kSysopFirstColumn && column <= PaneLineWatch::kSysopLastColumn)
-    return PaneSide::Sysop;
-  if (column >= PaneLineWatch::kCallerFirstColumn && column <= PaneLineWatch::kCallerLastColumn)
-    return PaneSide::Caller;
-  return std::nullopt;
+std::size_t indexOf(PaneSide side) { return side == PaneSide::Sysop ? 0 : 1; }
+
+// The columns a pane types into: from its first to the one before it wraps.
+struct PaneColumns {
+  int first = 0;
+  int last = 0;
+};
+
+PaneColumns columnsOf(const door::ChatPane& pane) {
+  return {pane.firstColumn, pane.wrapColumn - 1};
 }
 
-std::size_t indexOf(PaneSide side) { return side == PaneSide::Sysop ? 0 : 1; }
+const PaneColumns& columnsOf(PaneSide side) {
+  static const std::array<PaneColumns, 2> panes = {columnsOf(door::makeOperatorPane()),
+                                                   columnsOf(door::makeCallerPane())};
+  return panes[indexOf(side)];
+}
+
+bool onPaneRow(int row) { return row >= door::kPaneTopRow && row <= door::kPaneBottomRow; }
+
+std::optional<PaneSide> sideAt(int column) {
+  for (const PaneSide side : {PaneSide::Sysop, PaneSide::Caller}) {
+    if (column >= columnsOf(side).first && column <= columnsOf(side).last)
+      return side;
+  }
+  return std::nullopt;
+}
 
 // The door blanks a pane's row with one write of its blank text; a typed space, the
 // blanking of a backspace and of a wrapped word are single spaces.
@@ -56,11 +77,9 @@ std::optional<std::pair<int, int>> cursorMove(std::string_view bytes) {
 } // namespace
 
 std::string paneRowText(const ConsoleScreen& screen, PaneSide side, int row) {
-  const bool sysop = side == PaneSide::Sysop;
-  const int first = sysop ? PaneLineWatch::kSysopFirstColumn : PaneLineWatch::kCallerFirstColumn;
-  const int last = sysop ? PaneLineWatch::kSysopLastColumn : PaneLineWatch::kCallerLastColumn;
+  const PaneColumns& columns = columnsOf(side);
   std::string text;
-  for (int column = first; column <= last; ++column) {
+  for (int column = columns.first; column <= columns.last; ++column) {
     const uint8_t byte = screen.cell(row, column).character;
     if (byte >= 0x20 && byte != 0x7F)
       text += static_cast<char>(byte);
@@ -81,7 +100,7 @@ void PaneLineWatch::beforeWrite(const ConsoleScreen& screen, std::string_view by
   }
   const int row = screen.cursorRow();
   const std::optional<PaneSide> side = sideAt(screen.cursorColumn());
-  if (!side || row < kFirstRow || row > kLastRow)
+  if (!side || !onPaneRow(row))
     return;
   int& open = openRow_[indexOf(*side)];
   if (isBlanking(bytes)) {
@@ -100,11 +119,12 @@ void PaneLineWatch::beforeWrite(const ConsoleScreen& screen, std::string_view by
 // after a space leaves no word to write on the next row, so this is the moment it ends).
 void PaneLineWatch::moved(const ConsoleScreen& screen, std::string_view bytes) {
   const auto move = cursorMove(bytes);
-  if (!move || move->first < kFirstRow || move->first > kLastRow)
+  if (!move || !onPaneRow(move->first))
     return;
   const auto [row, column] = *move;
-  const PaneSide side = column == kSysopFirstColumn ? PaneSide::Sysop : PaneSide::Caller;
-  if (column != kSysopFirstColumn && column != kCallerFirstColumn)
+  const PaneSide side =
+      column == columnsOf(PaneSide::Sysop).first ? PaneSide::Sysop : PaneSide::Caller;
+  if (column != columnsOf(side).first)
     return;
   const int open = openRow_[indexOf(side)];
   if (open != 0 && open != row)

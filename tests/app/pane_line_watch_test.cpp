@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sysop/PaneLineWatch.h"
 #include "linux/console/ConsoleScreen.h"
-#include "linux/console/PaneLineWatch.h"
 #include "support/ChatScenario.h"
 
 namespace {

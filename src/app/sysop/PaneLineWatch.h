@@ -4,7 +4,7 @@
 // finished when its pane writes a carriage return, when the pane goes to the start of
 // another row or writes on one (a wrap, the next row after a half was blanked), when the
 // pane is blanked over it (the "~" key), and when the chat ends. What the row then shows
-// is the line.
+// is the line. The panes' rows and columns are the door's own (state/ChatPane.h).
 #pragma once
 #include <array>
 #include <functional>
@@ -12,12 +12,13 @@
 #include <string_view>
 
 #include "linux/console/ConsoleScreen.h"
+#include "linux/console/ScreenListener.h"
 
 namespace lnx {
 
 enum class PaneSide { Sysop, Caller };
 
-class PaneLineWatch {
+class PaneLineWatch : public ScreenListener {
  public:
   // The row's text as CP437 bytes, blanks at both ends cut; never empty.
   using Sink = std::function<void(PaneSide side, const std::string& text)>;
@@ -25,18 +26,10 @@ class PaneLineWatch {
   explicit PaneLineWatch(Sink sink) : sink_(std::move(sink)) {}
 
   // Called with each CONS: write before the screen takes it.
-  void beforeWrite(const ConsoleScreen& screen, std::string_view bytes);
+  void beforeWrite(const ConsoleScreen& screen, std::string_view bytes) override;
   // The chat has ended: both panes' unfinished rows are lines; later writes (the closing
   // output) are not watched.
   void endChat(const ConsoleScreen& screen);
-
-  // The panes' rows and columns of text, as the door lays them out.
-  static constexpr int kFirstRow = 2;
-  static constexpr int kLastRow = 23;
-  static constexpr int kSysopFirstColumn = 1;
-  static constexpr int kSysopLastColumn = 39;
-  static constexpr int kCallerFirstColumn = 41;
-  static constexpr int kCallerLastColumn = 78;
 
  private:
   void moved(const ConsoleScreen& screen, std::string_view bytes);
