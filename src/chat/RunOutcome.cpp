@@ -1,10 +1,11 @@
 #include "chat/RunOutcome.h"
 
+#include "state/Channels.h"
+
 namespace door {
 
 namespace {
 
-constexpr int16_t kLastChannel = 64;
 constexpr size_t kNodeDateLength = 6;
 
 // Start-up sets the line-end texts last, and the node date once control.dat is read: an
@@ -13,7 +14,7 @@ RunEnd endOf(const Door& door) {
   const DoorState& state = door.state;
   if (door.trapped)
     return RunEnd::Trap;
-  if (state.channel < 0 || state.channel > kLastChannel)
+  if (state.channel < 0 || state.channel > kHighestChannel)
     return RunEnd::ChannelOutOfRange;
   if (!state.crText.empty())
     return RunEnd::Chat;

@@ -7,6 +7,7 @@
 #include "host/HostPaths.h"
 #include "host/NodeFile.h"
 #include "host/UserFile.h"
+#include "state/Channels.h"
 #include "state/MainConfig.h"
 #include "supervision/TimeAccounting.h"
 #include "term/ColorCodes.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr std::string_view kHostPathsFile = "syspaths.cfg";
 constexpr std::string_view kMainConfigFile = "MAIN.CFG";
 constexpr std::string_view kConsoleDevice = "CONS:";
-constexpr int16_t kHighestChannel = 64;
-constexpr int16_t kFallbackChannelCount = 4;
 constexpr int32_t kLowestIdleLimitSeconds = 90;
 constexpr int16_t kHostColorCodesMode = 3;
 constexpr int16_t kAnsiMode = 2;
@@ -59,8 +58,7 @@ void readMainConfig(Door& door) {
   dos.close(file);
   MainConfig& config = door.mainConfig;
   door.state.portKind = portKindFrom(config.portKind);
-  if (config.channelCount < 1 || config.channelCount > kHighestChannel)
-    config.channelCount = kFallbackChannelCount;
+  config.channelCount = channelCountInForce(config.channelCount);
   if (config.idleLimit < kLowestIdleLimitSeconds)
     config.idleLimit = kLowestIdleLimitSeconds;
 }

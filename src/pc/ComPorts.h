@@ -16,6 +16,8 @@ struct StandardComPort {
 constexpr std::array<StandardComPort, 4> kStandardComPorts{
     {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 constexpr int kLastUartPort = 8;
+// The board carries ports 1 up to this one.
+constexpr int kLastComPort = 64;
 
 // COM1..COM4's standard layout; empty for any other port.
 constexpr std::optional<StandardComPort> standardComPort(int port) {

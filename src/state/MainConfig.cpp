@@ -1,8 +1,19 @@
 #include "state/MainConfig.h"
 
+#include "state/Channels.h"
 #include "state/LittleEndian.h"
 
 namespace door {
+
+namespace {
+
+constexpr int16_t kFallbackChannelCount = 4;
+
+} // namespace
+
+int16_t channelCountInForce(int16_t stored) {
+  return stored < 1 || stored > kHighestChannel ? kFallbackChannelCount : stored;
+}
 
 MainConfig decodeMainConfig(std::string_view record) {
   MainConfig config;

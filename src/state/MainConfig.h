@@ -26,6 +26,10 @@ struct MainConfig {
   int16_t multitasker = 0;                                    // offset 356
 };
 
+// The channel count the door goes by: the stored one when it lies in 1..kHighestChannel,
+// else 4. The door corrects it in memory only; MAIN.CFG keeps what the host wrote.
+int16_t channelCountInForce(int16_t stored);
+
 // Missing bytes of a short record read as zero.
 MainConfig decodeMainConfig(std::string_view record);
 // The record with the fields written back at their offsets (other bytes unchanged).

@@ -1,7 +1,7 @@
 #include "supervision/HangUp.h"
 
 #include "comm/Port.h"
-#include "supervision/Watchdog.h"
+#include "supervision/DosClock.h"
 
 namespace door {
 

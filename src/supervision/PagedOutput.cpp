@@ -1,5 +1,6 @@
 #include "supervision/PagedOutput.h"
 
+#include "supervision/KeySlot.h"
 #include "supervision/Watchdog.h"
 #include "term/OutputPath.h"
 

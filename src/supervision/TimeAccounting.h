@@ -2,21 +2,11 @@
 #include <cstdint>
 
 #include "state/Door.h"
+#include "supervision/DosClock.h"
 
 namespace door {
 
-constexpr int32_t kSecondsPerDay = 86400;
-constexpr int16_t kMinutesPerDay = 1440;
-
-// The nearest whole second of the DOS clock, 0..86400 (halves go to the even second).
-int32_t secondOfDay(Door& door);
-// secondOfDay / 60, 0..1440.
-int16_t minuteOfDay(Door& door);
-// Minutes from start to now, across midnight by the 1440-minute wrap.
-int16_t minuteDiff(int16_t now, int16_t start);
-// Seconds from start to now, across midnight by the 86400-second wrap.
-int32_t secondDiff(int32_t now, int32_t start);
-
+// The caller's minutes, counted on the DOS clock (DosClock.h).
 void updateMinutesLeft(Door& door);
 // Ends the call when the caller's time is used up, otherwise checks the carrier.
 void checkTimeAndCarrier(Door& door, int16_t& keySlot);

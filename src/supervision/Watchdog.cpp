@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "comm/Port.h"
+#include "supervision/DosClock.h"
 #include "supervision/HangUp.h"
 #include "supervision/TimeAccounting.h"
 
@@ -83,12 +84,6 @@ void waitWithWatchdog(Door& door, int16_t& keySlot) {
     hangUp(door, kIdleHangUpDtrLowSeconds);
   if (!state.online)
     keySlot = 0;
-}
-
-void delaySeconds(Door& door, int16_t seconds) {
-  const int32_t start = secondOfDay(door);
-  while (secondDiff(secondOfDay(door), start) < seconds) {
-  }
 }
 
 void checkPauseKeys(Door& door) {

@@ -5,7 +5,7 @@
 #include "pc/FailureNumber.h"
 #include "term/ColorTable.h"
 #include "term/DecimalDigits.h"
-#include "term/OutputPath.h"
+#include "term/ScreenWrites.h"
 
 namespace door {
 
@@ -39,8 +39,9 @@ void sendRawCode(Door& door, int16_t colorIndex) {
   sendToPort(door, std::string_view(code, 2));
 }
 
+// Unlike the other sequences, the reset goes out as text does: carrier check, console first.
 void sendReset(Door& door) {
-  writeText(door, door.state.escText + "[0m");
+  writePlainText(door, door.state.escText + "[0m");
   door.colorState = {.foreground = 7, .background = 0, .bright = 0};
 }
 
@@ -86,7 +87,7 @@ void sendAnsiColor(Door& door, int16_t colorIndex) {
   sequence += '[';
   sequence += parameters;
   sequence += 'm';
-  writeSegment(door, sequence);
+  writeColorSequence(door, sequence);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 namespace door {
 
+// A color code in a text: this byte, then the code character.
+constexpr char kColorCodeByte = 3;
+
 // The colorIndex a color code character stands for.
 int16_t colorIndexOf(uint8_t codeCharacter);
 // Sends what the caller's graphics mode makes of a color code.

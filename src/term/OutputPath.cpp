@@ -5,6 +5,7 @@
 #include "comm/Port.h"
 #include "term/ColorCodes.h"
 #include "term/DecimalDigits.h"
+#include "term/ScreenWrites.h"
 
 namespace door {
 
@@ -38,12 +39,6 @@ void writeText(Door& door, std::string_view text) {
       rest = {};
     }
   }
-}
-
-void writeSegment(Door& door, std::string_view bytes) {
-  door.pc.dos.write(door.state.localConsole, bytes);
-  if (!door.state.localMode)
-    sendToPort(door, bytes);
 }
 
 void writeLocalOnly(Door& door, std::string_view bytes) {

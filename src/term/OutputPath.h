@@ -3,16 +3,13 @@
 #include <string_view>
 
 #include "state/Door.h"
+#include "term/ColorCodes.h"
 
 namespace door {
-
-constexpr char kColorCodeByte = 3;
 
 // Writes a text to the local console and the caller's line, color codes translated;
 // nothing at all once the call is no longer online.
 void writeText(Door& door, std::string_view text);
-// Bytes without color codes: to the local console, then to the line unless local.
-void writeSegment(Door& door, std::string_view bytes);
 // Bytes without color codes to the local console only; nothing once no longer online.
 void writeLocalOnly(Door& door, std::string_view bytes);
 void moveCursor(Door& door, int16_t row, int16_t column);

@@ -4,6 +4,7 @@
 
 #include "sim/SimMachine.h"
 #include "state/Door.h"
+#include "supervision/DosClock.h"
 #include "supervision/TimeAccounting.h"
 
 namespace door {

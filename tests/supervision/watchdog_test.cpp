@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "comm/Port.h"
+#include "supervision/DosClock.h"
 #include "supervision/Watchdog.h"
 #include "support/LineDoor.h"
 #include "support/OnlineCall.h"

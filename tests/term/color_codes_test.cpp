@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/DosError.h"
 #include "sim/SimMachine.h"
@@ -147,6 +149,41 @@ TEST(ColorCodesOnACall, GraphicsModeThreeSendsRawCodesUpToSeventy) {
     EXPECT_EQ(call.caller.takeSent(), index <= 70 ? raw : std::string());
   }
   EXPECT_EQ(call.line.machine.console.bytes(), "");
+}
+
+// A color sequence reaches the caller before the sysop sees it; text and the reset reach
+// the sysop first. Each console write is shown with what the line held at that moment, so
+// a line that blocks (CTS low) cannot hide the order.
+TEST(ColorCodesOnACall, ColorsReachTheLineBeforeTheConsoleAndTheResetAfter) {
+  support::OnlineCall call;
+  call.door.state.graphicsMode = kAnsi;
+  struct ConsoleWrite {
+    std::string bytes;
+    std::string lineHeld;
+  };
+  std::vector<ConsoleWrite> writes;
+  call.line.machine.console.setObserver([&](std::string_view bytes) {
+    writes.push_back({std::string(bytes), call.caller.sent()});
+  });
+  call.caller.setCts(false);
+  call.caller.raiseCtsAfterPolls(3);
+  door::writeText(call.door, "a\x03"
+                             "1b\x03"
+                             "0c");
+  const std::vector<ConsoleWrite> expected = {
+      {"a", ""},
+      {"\x1b[1;36m", "a\x1b[1;36m"},
+      {"b", "a\x1b[1;36m"},
+      {"\x1b[0m", "a\x1b[1;36mb"},
+      {"c", "a\x1b[1;36mb\x1b[0m"},
+  };
+  ASSERT_EQ(writes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(writes[i].bytes, expected[i].bytes);
+    EXPECT_EQ(writes[i].lineHeld, expected[i].lineHeld);
+  }
+  EXPECT_EQ(call.caller.sent(), "a\x1b[1;36mb\x1b[0mc");
 }
 
 TEST_F(ColorCodesTest, ResetGoesOutEveryTimeThroughTheOutputPath) {

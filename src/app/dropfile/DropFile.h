@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "app/dropfile/DropFileError.h"
 
 namespace lnx {
 
@@ -24,10 +25,6 @@ struct DropFileCall {
   bool ansi = true;
   std::optional<int16_t> pageLength; // DOOR.SYS only
   int32_t node = 1;
-};
-
-struct DropFileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 // The kind a file name gives, without regard to case: DOOR32.SYS, DOOR.SYS, DORINFO.DEF or

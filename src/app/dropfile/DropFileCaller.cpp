@@ -4,12 +4,12 @@
 
 #include "app/settings/StartRefused.h"
 #include "pc/ComPorts.h"
+#include "state/Channels.h"
 
 namespace lnx {
 namespace {
 
 constexpr int kTelnetCommType = 2;
-constexpr int kMaxChannel = 64;
 
 } // namespace
 
@@ -40,7 +40,8 @@ DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& s
   caller.comPort = port;
   caller.baseAddress = setting.baseAddress;
   caller.irq = setting.irq;
-  caller.channel = call.node >= 1 && call.node <= kMaxChannel ? static_cast<int16_t>(call.node) : 1;
+  caller.channel =
+      call.node >= 1 && call.node <= door::kHighestChannel ? static_cast<int16_t>(call.node) : 1;
   return caller;
 }
 

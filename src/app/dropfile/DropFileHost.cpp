@@ -9,13 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
-#include "comm/ChannelRecord.h"
-#include "host/HostPaths.h"
-#include "host/NodeRecord.h"
-#include "state/MainConfig.h"
-#include "state/UserRecord.h"
+#include "host/HostRecordWriter.h"
 
 namespace entry {
 namespace {
@@ -85,53 +83,47 @@ std::string dateText(const std::tm& local) {
   return text;
 }
 
-std::string mainConfigBytes(const lnx::DropFileCall& call, int16_t channelCount) {
+door::MainConfig mainConfig(const lnx::DropFileCall& call, int16_t channelCount) {
   door::MainConfig config;
   config.sysopName = call.sysopName.empty() ? kDefaultSysop : call.sysopName;
   config.idleLimit = kIdleLimitSeconds;
   config.portKind = kUartPortKind; // ports above 8 turn it into the extended driver
   config.channelCount = channelCount;
   config.multitasker = 1; // other nodes share this machine
-  return door::encodeMainConfig(config);
+  return config;
 }
 
 // Records 1..channel; only the channel's own names the caller's port.
-std::string channelsBytes(const lnx::DropFileCaller& caller) {
-  std::string bytes;
-  for (int16_t n = 1; n <= caller.channel; ++n) {
-    door::ChannelRecord record;
-    if (n == caller.channel) {
-      record.flowMode = kFlowOn;
-      record.portNumber = static_cast<int16_t>(caller.comPort);
-      record.baseAddress = static_cast<int16_t>(caller.baseAddress);
-      record.irq = caller.irq;
-    }
-    bytes += door::encodeChannelRecord(record);
-  }
-  return bytes;
+std::vector<door::ChannelRecord> channels(const lnx::DropFileCaller& caller) {
+  if (caller.channel < 1)
+    return {};
+  std::vector<door::ChannelRecord> records(static_cast<std::size_t>(caller.channel));
+  door::ChannelRecord& record = records.back();
+  record.flowMode = kFlowOn;
+  record.portNumber = static_cast<int16_t>(caller.comPort);
+  record.baseAddress = static_cast<int16_t>(caller.baseAddress);
+  record.irq = caller.irq;
+  return records;
 }
 
 // Every channel's record as the door fills it, but the caller's: logged on now.
-std::string controlBytes(const lnx::DropFileCall& call, const lnx::DropFileCaller& caller,
-                         int16_t channelCount, const std::tm& local) {
-  std::string bytes;
-  for (int16_t channel = 0; channel <= channelCount; ++channel) {
-    if (channel != caller.channel) {
-      bytes += door::defaultNodeRecord();
-      continue;
-    }
-    door::NodeRecord node = door::decodeNodeRecord(door::defaultNodeRecord());
-    node.connectSpeed = call.local ? 0 : (call.baud > 0 ? call.baud : kRemoteSpeedWhenUnknown);
-    node.userRecordNumber = kUserRecordNumber;
-    node.logonMinute = static_cast<int16_t>(local.tm_hour * 60 + local.tm_min);
-    node.nodeDate = dateText(local);
-    bytes += door::encodeNodeRecord(node);
-  }
-  return bytes;
+std::vector<std::optional<door::LoggedOnNode>> nodes(const lnx::DropFileCall& call,
+                                                     const lnx::DropFileCaller& caller,
+                                                     int16_t channelCount, const std::tm& local) {
+  std::vector<std::optional<door::LoggedOnNode>> records(static_cast<std::size_t>(channelCount) +
+                                                         1);
+  if (caller.channel < 0 || caller.channel > channelCount)
+    return records;
+  door::LoggedOnNode& node = records[static_cast<std::size_t>(caller.channel)].emplace();
+  node.connectSpeed = call.local ? 0 : (call.baud > 0 ? call.baud : kRemoteSpeedWhenUnknown);
+  node.userRecordNumber = kUserRecordNumber;
+  node.logonMinute = static_cast<int16_t>(local.tm_hour * 60 + local.tm_min);
+  node.nodeDate = dateText(local);
+  return records;
 }
 
 // The caller with today's allowance the minutes the BBS leaves them.
-std::string userBytes(const lnx::DropFileCall& call, const std::tm& local) {
+door::UserRecord user(const lnx::DropFileCall& call, const std::tm& local) {
   door::UserRecord user;
   user.userName = call.userName.substr(0, door::kUserNameWidth);
   user.pageLength = call.pageLength.value_or(0);
@@ -140,7 +132,7 @@ std::string userBytes(const lnx::DropFileCall& call, const std::tm& local) {
   user.minutesUsedToday = 0;
   user.graphicsMode = call.ansi ? 1 : 0;
   user.color1 = kUserColor;
-  return door::encodeUserRecord(user);
+  return user;
 }
 
 } // namespace
@@ -165,14 +157,19 @@ void DropFileHost::writeHostFiles(const lnx::DropFileCall& call, const lnx::Drop
                                   std::time_t now) const {
   std::tm local{};
   localtime_r(&now, &local);
-  const fs::path drive = drive_;
   const int16_t channelCount = std::max<int16_t>(caller.channel, 1);
-  // Empty: the host's data and control directories are the current one, the drive.
-  writeFile(drive / kSysPaths, "");
-  writeFile(drive / kMainConfig, mainConfigBytes(call, channelCount));
-  writeFile(drive / kChannels, channelsBytes(caller));
-  writeFile(drive / kControl, controlBytes(call, caller, channelCount, local));
-  writeFile(drive / kUserFile, userBytes(call, local));
+  door::HostRecords records; // no syspaths.cfg record: the directories are the drive
+  records.main = mainConfig(call, channelCount);
+  records.channels = channels(caller);
+  records.nodes = nodes(call, caller, channelCount, local);
+  records.users = {user(call, local)};
+  const door::HostFileBytes files = door::writeHostRecords(records);
+  const fs::path drive = drive_;
+  writeFile(drive / kSysPaths, files.sysPaths);
+  writeFile(drive / kMainConfig, files.mainConfig);
+  writeFile(drive / kChannels, files.channels);
+  writeFile(drive / kControl, files.control);
+  writeFile(drive / kUserFile, files.users);
 }
 
 void DropFileHost::linkDoorFiles() const {

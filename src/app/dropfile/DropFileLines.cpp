@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "app/dropfile/DropFile.h"
+#include "app/dropfile/DropFileError.h"
 
 namespace lnx {
 namespace {

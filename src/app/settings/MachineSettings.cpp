@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "linux/line/LineSetting.h"
@@ -65,8 +66,8 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
     fail(origin, "expected a port as N=LINE, not \"" + value + "\"");
   }
   const long port = parseNumber(trim(value.substr(0, equals)), origin);
-  if (port < 1 || port > 64)
-    fail(origin, "COM port numbers run from 1 to 64");
+  if (port < 1 || port > pc::kLastComPort)
+    fail(origin, "COM port numbers run from 1 to " + std::to_string(pc::kLastComPort));
   std::istringstream words(value.substr(equals + 1));
   ComPortSetting setting;
   if (const auto standard = pc::standardComPort(static_cast<int>(port))) {

@@ -5,28 +5,29 @@
 #include <optional>
 
 #include "pc/FailureNumber.h"
+#include "state/Channels.h"
+#include "state/UserRecord.h"
 
 namespace lnx {
 
 namespace {
 
 constexpr const char* kShowFiles = "bbs_fixture print . shows what the door reads";
-constexpr off_t kUserRecordLength = 1048;
 
 struct Advice {
   int16_t number;
   const char* meaning;
-  const char* fix;
+  std::string fix;
 };
 
 // Every failure number the door can raise.
-constexpr Advice kAdvice[] = {
+const Advice kAdvice[] = {
     {pc::kIllegalFunctionCall, "an argument out of range",
      "a value in the host's files is out of range (a caller's color1 above 200 in "
      "userfile.dat, say): correct it in the BBS"},
     {pc::kOverflow, "overflow",
-     "the channel number must be 0 to 64 (it is the door's only argument), and a host file "
-     "must be under 2 GB"},
+     "the channel number must be 0 to " + std::to_string(door::kHighestChannel) +
+         " (it is the door's only argument), and a host file must be under 2 GB"},
     {pc::kOutOfMemory, "out of memory", "free memory on this machine and run the door again"},
     {pc::kOutOfStringSpace, "out of string space",
      "free memory on this machine and run the door again"},
@@ -116,7 +117,7 @@ std::string noUserRecordAdvice(const pc::Dos& dos, const std::string& dataDir,
           ? " (syspaths.cfg is empty or was missing, so the door looked in its own directory)"
           : "";
   const std::string userFile = hostPathOf(dos, dataDir + "userfile.dat");
-  const off_t records = sizeOf(userFile).value_or(0) / kUserRecordLength;
+  const off_t records = sizeOf(userFile).value_or(0) / door::kUserRecordLength;
   if (records == 0) {
     return prefix + userFile + " holds no user records; it was missing or empty" + where + ": " +
            kShowFiles;
