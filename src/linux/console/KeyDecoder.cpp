@@ -14,9 +14,6 @@ constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kDel = 0x7F;
 
-// Longer parameter runs are no key any terminal sends: skipped to their final byte.
-constexpr size_t kMaxSequenceLength = 16;
-
 struct FinalKey {
   char final;
   uint8_t scanCode;
@@ -51,10 +48,6 @@ constexpr std::array<NumberKey, 20> kNumberKeys = {{
     {13, kScanF1 + 2},  {14, kScanF1 + 3}, {15, kScanF1 + 4}, {17, kScanF1 + 5}, {18, kScanF1 + 6},
     {19, kScanF1 + 7},  {20, kScanF1 + 8}, {21, kScanF1 + 9}, {23, kScanF11},    {24, kScanF12},
 }};
-
-bool isParameter(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
-bool isIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
-bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // Key numbers have at most three digits; a longer run is no key, and is counted without
 // being multiplied so that any number of digits cannot overflow.
@@ -94,17 +87,17 @@ void KeyDecoder::feed(std::string_view bytes, uint64_t nowMs) {
 }
 
 void KeyDecoder::poll(uint64_t nowMs) {
-  if (state_ == State::Ground || nowMs - lastByteMs_ < kEscapeTimeoutMs) {
+  if (!tokenizer_.open() || nowMs - lastByteMs_ < kEscapeTimeoutMs) {
     return;
   }
-  if (state_ == State::Escape) {
+  // A held ESC was a key of its own; a cut sequence is dropped.
+  if (tokenizer_.settle()) {
     plain(kEsc);
   }
-  state_ = State::Ground; // a cut sequence is dropped
 }
 
 std::optional<uint64_t> KeyDecoder::deadlineMs() const {
-  if (state_ == State::Ground) {
+  if (!tokenizer_.open()) {
     return std::nullopt;
   }
   return lastByteMs_ + kEscapeTimeoutMs;
@@ -120,11 +113,30 @@ std::string KeyDecoder::takeKey() {
 }
 
 void KeyDecoder::feedByte(uint8_t byte) {
-  if (state_ == State::Ground) {
-    ground(byte);
+  const KeyToken token = tokenizer_.feed(byte);
+  switch (token.kind) {
+  case KeyToken::Kind::Byte:
+    ground(token.byte);
+    return;
+  case KeyToken::Kind::EscapeOpened:
+    escapeOpened();
+    return;
+  case KeyToken::Kind::LoneEscape:
+    plain(kEsc); // ESC ESC: the first was a key of its own
+    return;
+  case KeyToken::Kind::Csi:
+  case KeyToken::Kind::Ss3:
+    sequenceKey(token);
+    return;
+  case KeyToken::Kind::LinuxFunction:
+    if (token.byte >= 'A' && token.byte <= 'E') {
+      extended(static_cast<uint8_t>(kScanF1 + (token.byte - 'A'))); // Linux console F1..F5
+    }
+    return;
+  case KeyToken::Kind::EscapeByte: // ESC and a character (Alt): no PC key
+  case KeyToken::Kind::None:
     return;
   }
-  sequenceByte(byte);
 }
 
 void KeyDecoder::ground(uint8_t byte) {
@@ -139,12 +151,19 @@ void KeyDecoder::ground(uint8_t byte) {
   }
 }
 
+// An ESC cuts a UTF-8 character short, as any ASCII byte does.
+void KeyDecoder::escapeOpened() {
+  if (utf8_.pending()) {
+    utf8_.reset();
+    character(kReplacementCharacter);
+  }
+  afterCr_ = false;
+}
+
 void KeyDecoder::character(char32_t c) {
   bool afterCr = afterCr_;
   afterCr_ = false;
-  if (c == kEsc) {
-    state_ = State::Escape;
-  } else if (c == kDel || c == kBackspace) {
+  if (c == kDel || c == kBackspace) {
     plain(kBackspace);
   } else if (c == kCr) {
     plain(kCr);
@@ -160,60 +179,12 @@ void KeyDecoder::character(char32_t c) {
   }
 }
 
-void KeyDecoder::sequenceByte(uint8_t byte) {
-  switch (state_) {
-  case State::Escape:
-    sequence_.clear();
-    if (byte == '[') {
-      state_ = State::Csi;
-    } else if (byte == 'O') {
-      state_ = State::Ss3;
-    } else if (byte == kEsc) {
-      plain(kEsc); // ESC ESC: the first was a key of its own
-    } else {
-      state_ = State::Ground; // ESC and a character (Alt): no PC key
-    }
-    return;
-  case State::Csi:
-  case State::Ss3:
-    if (state_ == State::Csi && byte == '[' && sequence_.empty()) {
-      state_ = State::LinuxFunction;
-    } else if (isParameter(byte) || isIntermediate(byte)) {
-      sequence_ += static_cast<char>(byte);
-      if (sequence_.size() > kMaxSequenceLength) {
-        state_ = State::Discard;
-      }
-    } else if (isFinal(byte)) {
-      finishSequence(byte);
-    } else {
-      state_ = State::Ground; // not a sequence after all: drop it, read the byte anew
-      ground(byte);
-    }
-    return;
-  case State::LinuxFunction:
-    state_ = State::Ground;
-    if (byte >= 'A' && byte <= 'E') {
-      extended(static_cast<uint8_t>(kScanF1 + (byte - 'A'))); // Linux console F1..F5
-    }
-    return;
-  case State::Discard:
-    if (isFinal(byte)) {
-      state_ = State::Ground;
-    }
-    return;
-  case State::Ground:
+void KeyDecoder::sequenceKey(const KeyToken& token) {
+  if (token.overlong || !plainParameters(token.parameters)) {
     return;
   }
-}
-
-void KeyDecoder::finishSequence(uint8_t final) {
-  bool csi = state_ == State::Csi;
-  state_ = State::Ground;
-  if (!plainParameters(sequence_)) {
-    return;
-  }
-  if (csi && final == '~') {
-    auto number = leadingNumber(sequence_);
+  if (token.kind == KeyToken::Kind::Csi && token.byte == '~') {
+    auto number = leadingNumber(token.parameters);
     for (const NumberKey& key : kNumberKeys) {
       if (number && key.number == *number) {
         extended(key.scanCode);
@@ -223,7 +194,7 @@ void KeyDecoder::finishSequence(uint8_t final) {
     return;
   }
   for (const FinalKey& key : kFinalKeys) {
-    if (key.final == static_cast<char>(final)) {
+    if (key.final == static_cast<char>(token.byte)) {
       extended(key.scanCode);
       return;
     }

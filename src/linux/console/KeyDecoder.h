@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "linux/text/KeyTokenizer.h"
 #include "linux/text/Utf8.h"
 
 namespace lnx {
@@ -47,18 +48,17 @@ class KeyDecoder {
   std::string takeKey(); // empty when there is none
 
  private:
-  enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Discard };
-
   void feedByte(uint8_t byte);
   void ground(uint8_t byte);
+  void escapeOpened();
   void character(char32_t codePoint);
-  void sequenceByte(uint8_t byte);
-  void finishSequence(uint8_t final);
+  void sequenceKey(const KeyToken& token);
   void extended(uint8_t scanCode);
   void plain(uint8_t byte);
 
-  State state_ = State::Ground;
-  std::string sequence_; // parameter bytes after ESC [ or ESC O
+  // A run too long for a key is skipped whole, whatever it holds.
+  KeyTokenizer tokenizer_{
+      {.skipOverlong = true, .ss3TakesIntermediates = true, .linuxLetterIsAnyByte = true}};
   uint64_t lastByteMs_ = 0;
   bool afterCr_ = false;
   Utf8Decoder utf8_;

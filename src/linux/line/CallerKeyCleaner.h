@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "linux/text/KeyTokenizer.h"
+
 namespace lnx {
 
 // Cleans what a caller's terminal sends for its keys into the bytes a DOS-era caller's
@@ -15,13 +17,11 @@ namespace lnx {
 //   ESC O ... final            -> nothing: SS3 keys (application cursor keys, VT100 PF1..4)
 //   ESC, then a pause          -> ESC: a lone Escape key
 //
-// The scanner follows the escape, CSI entry/param/intermediate states of Paul Williams'
-// VT500 parser, with these changes: the bytes of a sequence are dropped instead of
-// dispatched; SS3 takes parameters (xterm's ESC O 2 P for Shift-F1) before its final;
-// a control byte inside a sequence ends it and is then taken as itself; and a sequence
-// cut short by a pause of kPauseMs is dropped, so a lost final byte cannot swallow the
-// caller's next key. 8-bit C1 introducers are not recognised: 0x9B and 0x8F are CP437
-// letters here.
+// The sequences are KeyTokenizer's, read strictly: a byte that does not fit a sequence
+// (a control byte, an intermediate byte in SS3, a byte after ESC [ [ that is no final)
+// ends it and is then taken as itself, and there is no length limit. A sequence cut short
+// by a pause of kPauseMs is dropped, so a lost final byte cannot swallow the caller's next
+// key.
 //
 // Nothing but a lone ESC is ever held back: all other bytes come out, or are dropped,
 // as they arrive, so cutting the input anywhere gives the same output.
@@ -37,20 +37,19 @@ class CallerKeyCleaner {
   std::string poll(uint64_t nowMs);
   // When poll() has something to settle (a held ESC or a sequence cut short).
   std::optional<uint64_t> deadlineMs() const;
-  bool holdsEscape() const { return state == State::Escape; }
+  bool holdsEscape() const { return tokenizer.holdsEscape(); }
   // True when feed() would hand this byte out as it is and change nothing else: a plain
   // byte between keys, which needs no clock.
   bool passesAsItIs(uint8_t byte) const {
-    return state == State::Ground && byte != 0x1B && byte != 0x0D && byte != 0x7F;
+    return !tokenizer.open() && !afterCr && byte != 0x1B && byte != 0x0D && byte != 0x7F;
   }
 
  private:
-  enum class State : uint8_t { Ground, AfterCr, Escape, CsiEntry, CsiParam, LinuxFunction, Ss3 };
-
   void take(uint8_t byte, std::string& out);
-  void ground(uint8_t byte, std::string& out);
+  void plain(uint8_t byte, std::string& out);
 
-  State state = State::Ground;
+  KeyTokenizer tokenizer{KeyGrammar{}};
+  bool afterCr = false; // a NUL or LF next is the rest of that Enter
   uint64_t lastByteMs = 0;
 };
 

@@ -85,12 +85,18 @@ TEST(KeyDecoder, BytesToPcKeys) {
       {"\x1bx", {}},
       {"\x1b[" + std::string(40, '1') + "~x", {"x"}},
       {"\x1b[99999999999~x", {"x"}}, // more digits than an int holds
+      // A sequence too long for a key swallows all up to its final; SS3 takes
+      // intermediates; the byte after ESC [ [ is taken, whatever it is.
+      {"\x1b[" + std::string(20, '1') + "\r\x1b~y", {"y"}},
+      {"\x1bO P", {}},
+      {"\x1b[[\rx", {"x"}},
       // UTF-8 from the terminal becomes CP437.
       {"\xC3\xA9", {"\x82"}},
       {"\xE2\x94\x80", {"\xC4"}},
       {"\xE2\x98\xBA", {"\x01"}},
       {"\xE2\x82\xAC", {}}, // no euro sign on a PC
       {"\xC3z", {"z"}},
+      {"\xC3\x1b[A\xA9", {ext(72)}}, // the ESC cut the character short
       {"\xC0\x80", {}},
   };
   for (const Row& row : rows) {

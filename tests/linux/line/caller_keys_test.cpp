@@ -99,6 +99,9 @@ TEST(CallerKeys, EscapeAloneAndBrokenSequences) {
       {"ESC inside a sequence restarts", "\x1b[1\x1b[Bz", "z"},
       {"DEL inside a sequence rubs out", "\x1b[\x7f", "\b"},
       {"cut short at the end", "ab\x1b[1;", "ab"},
+      {"a long sequence still ends at a control", "\x1b[" + std::string(40, '1') + "\rx", "\rx"},
+      {"an intermediate ends SS3 and counts", "\x1bO P", " P"},
+      {"ESC [ [ and no letter", "\x1b[[\rx", "\rx"},
   });
 }
 
