@@ -42,10 +42,9 @@ const std::string& cycleColor(const CycleColors& colors, int16_t step) {
 
 int16_t nextCycleStep(int16_t step) { return step >= 4 ? 1 : static_cast<int16_t>(step + 1); }
 
-void collectIntoWord(Door& door, ChatPane& pane, std::string_view c) {
+void collectIntoWord(ChatPane& pane, std::string_view c) {
   pane.wordBuffer += c;
-  if (visibleLength(door, pane.wordBuffer) > kLongestWrappedWord || c == kSpace ||
-      c == kCarriageReturn)
+  if (wordColumns(pane.wordBuffer) > kLongestWrappedWord || c == kSpace || c == kCarriageReturn)
     pane.wordBuffer.clear();
 }
 
@@ -63,6 +62,14 @@ void writeCycleColor(Door& door, ChatPane& pane, const CycleColors& colors) {
   writeText(door, colorCode);
   pane.wordBuffer += colorCode;
   pane.cycleStep = nextCycleStep(pane.cycleStep);
+}
+
+// Mended: a key of two bytes (0 and the scan code) takes one column but draws two cells on
+// a PC screen, so in the row's last column the scan code landed on the divider. There only
+// its first byte is written now.
+std::string_view fittedToRow(const ChatPane& pane, std::string_view c) {
+  const auto room = static_cast<size_t>(pane.wrapColumn - pane.column);
+  return c.size() > room ? c.substr(0, room) : c;
 }
 
 void advanceCursor(Door& door, ChatPane& pane, std::string_view c) {
@@ -93,7 +100,7 @@ EchoOutcome echoOnPane(Door& door, ChatPane& pane, const CycleColors& colors, Si
     clearPane(door, pane);
     return EchoOutcome::PassOver;
   }
-  collectIntoWord(door, pane, c);
+  collectIntoWord(pane, c);
   moveCursor(door, pane.row, pane.column);
   if (c == kBackspace) {
     rubOut(door, pane);
@@ -109,7 +116,7 @@ EchoOutcome echoOnPane(Door& door, ChatPane& pane, const CycleColors& colors, Si
     writeLocalOnly(door, c);
     return EchoOutcome::EscPressed;
   }
-  writeText(door, c);
+  writeText(door, fittedToRow(pane, c));
   advanceCursor(door, pane, c);
   if (pane.column == pane.wrapColumn)
     wrapWord(door, pane);

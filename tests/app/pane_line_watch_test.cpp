@@ -21,14 +21,21 @@ struct Lines {
 // Runs the chat; the ESC the scenario presses at the end ends the chat for the watch.
 Lines linesOf(const std::string& keys, const std::string& callerBytes) {
   scenario::ChatScenario chat({.commandTail = "1"});
+  chat.keysWaitForCaller();
   Lines lines;
   lnx::ConsoleScreen screen;
   lnx::PaneLineWatch watch([&](PaneSide side, const std::string& text) {
     (side == PaneSide::Sysop ? lines.sysop : lines.caller).push_back(text);
   });
-  chat.sim.machine.console.setObserver([&](std::string_view bytes) {
-    if (bytes == "\x1b")
+  // The chat ends for the watch when the sysop's ESC is read, as in the program: the
+  // caller's ESC is echoed on its own too.
+  const auto pressEscape = chat.sim.machine.keyboard.whenEmpty;
+  chat.sim.machine.keyboard.whenEmpty = [&] {
+    pressEscape();
+    if (chat.sim.machine.keyboard.pending() != 0)
       watch.endChat(screen);
+  };
+  chat.sim.machine.console.setObserver([&](std::string_view bytes) {
     watch.beforeWrite(screen, bytes);
     screen.write(bytes);
   });
@@ -90,6 +97,18 @@ TEST(PaneLineWatch, FindsTheLinesEachPaneFinishes) {
        {"the sysop waits"},
        {"ab 1c"}},
       {"past both halves, every line once and in order", numbered(30), "", numberedLines(30), {}},
+      // The caller's word, carried to a row the sysop is typing on, stays in the caller's
+      // lines, whatever backspaces and escapes it holds.
+      {"a carried word with more backspaces than letters is the caller's",
+       "hi\rthere",
+       "hello \b\b" + std::string(36, 'y'),
+       {"hi", "there"},
+       {"he", std::string(34, 'y'), "yy"}},
+      {"a carried word with escapes is the caller's",
+       "hi\rthere",
+       "ok " + std::string(16, '\b') + "\x1bY\x1b" + "E\x1bS" + "wrapped" + std::string(25, 'z'),
+       {"hi", "there"},
+       {"Y E Swrappedzzzzzzzz", std::string(17, 'z')}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "comm/UartDriver.h"
 #include "fixture/BbsWriter.h"
 
 namespace scenario {
@@ -15,7 +16,7 @@ std::string padded(std::string_view text, size_t width) {
 ChatScenario::ChatScenario(Host host) : sim(host.commandTail), callerCom_(host.callerCom) {
   prepareHost(host);
   sim.machine.keyboard.whenEmpty = [this] {
-    if (kept_)
+    if (kept_ || (keysWaitForCaller_ && callerBytesWaiting()))
       return;
     keepScreens();
     sim.machine.keyboard.pushKey("\x1b");
@@ -49,6 +50,13 @@ void ChatScenario::keepScreens() {
   localScreen_.feed(consoleBytes_);
   callerBytes_ = caller().sent();
   callerScreen_.feed(callerBytes_);
+}
+
+// On the line, or taken by the UART into the door's ring and not yet read.
+bool ChatScenario::callerBytesWaiting() {
+  const door::UartDriver* uart = sim.door.comm.uart.get();
+  return caller().bytesUnread() != 0 ||
+         (uart != nullptr && uart->readIndex() != uart->writeIndex());
 }
 
 int ChatScenario::run() { return sim.run(); }

@@ -30,6 +30,9 @@ class ChatScenario {
 
   // The caller types these bytes on the line.
   void callerTypes(std::string_view bytes) { caller().type(bytes); }
+  // The keys count as run out only once the door has read every byte the caller typed:
+  // until then a pass that finds no key goes on to the caller's next byte.
+  void keysWaitForCaller() { keysWaitForCaller_ = true; }
   sim::CallerPeer& caller() { return sim.machine.serial.com(callerCom_); }
 
   // One key per byte, in order.
@@ -51,6 +54,7 @@ class ChatScenario {
  private:
   void prepareHost(const Host& host);
   void keepScreens();
+  bool callerBytesWaiting();
 
   int callerCom_;
   std::string consoleBytes_;
@@ -58,6 +62,7 @@ class ChatScenario {
   std::string callerBytes_;
   VtScreen callerScreen_;
   bool kept_ = false;
+  bool keysWaitForCaller_ = false;
 };
 
 } // namespace scenario
