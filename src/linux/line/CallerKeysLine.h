@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "linux/line/CallerKeyCleaner.h"
-#include "linux/line/LineWrapper.h"
-#include "linux/line/ReceiveBuffer.h"
-#include "linux/line/Utf8Line.h"
+#include "linux/line/MillisecondClock.h"
+#include "linux/line/TranslatingLine.h"
 
 namespace lnx {
 
@@ -13,25 +13,18 @@ namespace lnx {
 // (CallerKeyCleaner) before the door sees them; what the door sends passes unchanged.
 // The cleaner's pause is a deadline of the machine's wait, so a held lone ESC is settled
 // on time in an idle door too.
-class CallerKeysLine : public LineWrapper {
+class CallerKeysLine : public TranslatingLine {
  public:
   explicit CallerKeysLine(std::unique_ptr<pc::Line> inner,
                           MillisecondClock clock = steadyMilliseconds)
-      : LineWrapper(std::move(inner)), clock(std::move(clock)) {}
+      : TranslatingLine(std::move(inner), std::move(clock)) {}
 
   std::optional<uint8_t> receive() override;
-  bool hasReceived() const override;
-  std::size_t receivedCount() const override {
-    return received.size() + LineWrapper::receivedCount();
-  }
-  std::optional<uint64_t> wakeAtMicroseconds() const override;
 
  private:
-  bool settleDue() const;
+  std::optional<uint64_t> settleAtMs() const override { return cleaner.deadlineMs(); }
 
-  MillisecondClock clock;
   CallerKeyCleaner cleaner;
-  ReceiveBuffer received;
 };
 
 } // namespace lnx

@@ -35,8 +35,7 @@ void makeSlaveRaw(const char* slave) {
 
 } // namespace
 
-PtyLine::PtyLine(std::ostream& names, uint32_t bitsPerSecond)
-    : cps(charactersPerSecondAt(bitsPerSecond)) {
+PtyLine::PtyLine(std::ostream& names, uint32_t bitsPerSecond) : QueuedLine(bitsPerSecond) {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) {
     throw ptyError("cannot make a pty");
@@ -87,7 +86,7 @@ void PtyLine::send(std::string_view bytes) {
   if (stream->pendingOutBytes() + bytes.size() > ByteStream::kOutLimitBytes) {
     flush();
   }
-  stream->queue(bytes);
+  QueuedLine::send(bytes);
 }
 
 void PtyLine::flush() {
@@ -112,7 +111,7 @@ void PtyLine::setModemControl(uint8_t lines) {
 void PtyLine::watch(PollSet& set) {
   watched = peer && stream->open();
   if (watched) {
-    stream->watch(set, received.room() > 0);
+    QueuedLine::watch(set);
   }
 }
 
@@ -121,19 +120,15 @@ void PtyLine::ready(const PollSet& set) {
     peer = peerPresentNow();
     return;
   }
-  const ByteStream::Readiness readiness = stream->readiness(set);
-  if (readiness.readable) {
-    // Without a peer the master reads EIO, which the stream takes as nothing yet.
-    received.push(stream->readSome(received.room()));
-  }
-  if (readiness.hungUp) {
-    peer = false;
-    stream->discardOutput();
-    return;
-  }
-  if (readiness.writable) {
-    stream->flush();
-  }
+  // Without a peer the master reads EIO, which the stream takes as nothing yet.
+  QueuedLine::ready(set);
+}
+
+bool PtyLine::forgetPeer() {
+  // The slave may be opened again: the master stays, what was for this peer goes.
+  peer = false;
+  stream->discardOutput();
+  return true;
 }
 
 } // namespace lnx

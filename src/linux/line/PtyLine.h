@@ -6,9 +6,7 @@
 #include <string>
 
 #include "linux/line/ByteStream.h"
-#include "linux/line/LinuxLine.h"
-#include "linux/line/ReceiveQueue.h"
-#include "linux/line/StreamLine.h"
+#include "linux/line/QueuedLine.h"
 
 namespace lnx {
 
@@ -22,7 +20,7 @@ namespace lnx {
 // carrier) and the line gives the wait no descriptor, since a hung-up master would wake
 // every poll at once; it looks for a peer again after each wait instead. Dropping DTR
 // closes the master: the peer is hung up for good.
-class PtyLine : public LinuxLine {
+class PtyLine : public QueuedLine {
  public:
   // Prints "pty: NAME" on names, so the sysop knows where to connect.
   explicit PtyLine(std::ostream& names, uint32_t bitsPerSecond = kDefaultBitsPerSecond);
@@ -34,27 +32,22 @@ class PtyLine : public LinuxLine {
   // Waits until a peer opens the slave; false when interruptFd became readable first.
   bool waitForPeer(int interruptFd);
 
-  std::optional<uint8_t> receive() override { return received.take(); }
-  bool hasReceived() const override { return !received.empty(); }
-  std::size_t receivedCount() const override { return received.size(); }
   void send(std::string_view bytes) override;
   void flush() override;
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
-  uint32_t charactersPerSecond() const override { return cps; }
-  bool holdsBack() const override { return true; }
   void watch(PollSet& set) override;
   void ready(const PollSet& set) override;
 
  private:
+  ByteStream& wire() override { return *stream; }
+  bool forgetPeer() override;
   // Asks the master, without waiting.
   bool peerPresentNow() const;
 
   int master = -1;
   std::string name;
   std::unique_ptr<ByteStream> stream;
-  uint32_t cps;
-  ReceiveQueue received;
   bool peer = false;    // as the last wait saw it
   bool watched = false; // the last wait watched the master
 };

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "linux/line/IoctlModemControl.h"
-#include "linux/line/StreamLine.h"
 
 namespace lnx {
 namespace {
@@ -96,15 +95,14 @@ uint32_t SerialLine::RawDevice::bitsPerSecond() const {
 
 SerialLine::SerialLine(const std::string& path, std::optional<uint32_t> bitsPerSecond,
                        std::unique_ptr<ModemControl> modemControl)
-    : device(path, bitsPerSecond),
+    : QueuedLine(0), device(path, bitsPerSecond),
       stream(device.fd(), device.fd(), ByteStream::Ownership::Borrowed),
       control(modemControl ? std::move(modemControl)
                            : std::make_unique<IoctlModemControl>(device.fd())),
-      cps(charactersPerSecondAt(device.bitsPerSecond())), lines(control->status()) {}
-
-void SerialLine::send(std::string_view bytes) { stream.queue(bytes); }
-
-void SerialLine::flush() { stream.flush(); }
+      lines(control->status()) {
+  // The host may have set the speed: the device says it once it is open.
+  paceAt(device.bitsPerSecond());
+}
 
 uint8_t SerialLine::modemStatus() {
   // A device that has gone (unplugged, hung up) has no carrier whatever its lines said.
@@ -113,19 +111,8 @@ uint8_t SerialLine::modemStatus() {
 
 void SerialLine::setModemControl(uint8_t controlLines) { control->setControl(controlLines); }
 
-void SerialLine::watch(PollSet& set) { stream.watch(set, received.room() > 0); }
-
 void SerialLine::ready(const PollSet& set) {
-  const ByteStream::Readiness readiness = stream.readiness(set);
-  if (readiness.readable) {
-    received.push(stream.readSome(received.room()));
-  }
-  if (readiness.writable) {
-    stream.flush();
-  }
-  if (readiness.hungUp) {
-    stream.hangUp();
-  }
+  QueuedLine::ready(set);
   if (stream.open()) {
     lines = control->status();
   }

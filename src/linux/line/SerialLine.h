@@ -6,9 +6,8 @@
 #include <termios.h>
 
 #include "linux/line/ByteStream.h"
-#include "linux/line/LinuxLine.h"
 #include "linux/line/ModemControl.h"
-#include "linux/line/ReceiveQueue.h"
+#include "linux/line/QueuedLine.h"
 
 namespace lnx {
 
@@ -21,26 +20,20 @@ namespace lnx {
 // looks while busy), never when the door reads the modem status register. What the door
 // has not drained yet waits in the device's own buffer, as far as that goes: a serial
 // line at its set speed loses nothing as long as the door keeps up, as on a PC.
-class SerialLine : public LinuxLine {
+class SerialLine : public QueuedLine {
  public:
   // bitsPerSecond sets the device's speed; empty leaves the speed the host set. control
   // is the device's modem-control lines; empty: the modem-control ioctls on the device.
   SerialLine(const std::string& device, std::optional<uint32_t> bitsPerSecond,
              std::unique_ptr<ModemControl> control = nullptr);
 
-  std::optional<uint8_t> receive() override { return received.take(); }
-  bool hasReceived() const override { return !received.empty(); }
-  std::size_t receivedCount() const override { return received.size(); }
-  void send(std::string_view bytes) override;
-  void flush() override;
   uint8_t modemStatus() override;
   void setModemControl(uint8_t lines) override;
-  uint32_t charactersPerSecond() const override { return cps; }
-  bool holdsBack() const override { return true; }
-  void watch(PollSet& set) override;
   void ready(const PollSet& set) override;
 
  private:
+  ByteStream& wire() override { return stream; }
+
   // The open device in raw mode; its settings are restored and it is closed last.
   class RawDevice {
    public:
@@ -59,8 +52,6 @@ class SerialLine : public LinuxLine {
   RawDevice device;
   ByteStream stream;
   std::unique_ptr<ModemControl> control;
-  uint32_t cps;
-  ReceiveQueue received;
   uint8_t lines;
 };
 

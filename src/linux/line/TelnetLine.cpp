@@ -9,14 +9,19 @@ TelnetLine::TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
   wire().flush();
 }
 
-std::string TelnetLine::fromWire(std::string_view bytes) {
-  std::string data = telnet.decode(bytes);
+std::string_view TelnetLine::fromWire(std::string_view bytes) {
+  decoded = telnet.decode(bytes);
   std::string replies = telnet.takeReplies();
   if (!replies.empty()) {
     wire().queue(replies);
     wire().flush();
   }
-  return data;
+  return decoded;
+}
+
+std::string_view TelnetLine::toWire(std::string_view bytes) {
+  encoded = TelnetCodec::encode(bytes);
+  return encoded;
 }
 
 } // namespace lnx

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "linux/line/StreamLine.h"
 #include "linux/line/TelnetCodec.h"
 
@@ -15,11 +18,13 @@ class TelnetLine : public StreamLine {
   const TelnetCodec& codec() const { return telnet; }
 
  protected:
-  std::string fromWire(std::string_view wire) override;
-  std::string toWire(std::string_view bytes) override { return TelnetCodec::encode(bytes); }
+  std::string_view fromWire(std::string_view wire) override;
+  std::string_view toWire(std::string_view bytes) override;
 
  private:
   TelnetCodec telnet;
+  std::string decoded;
+  std::string encoded;
 };
 
 } // namespace lnx
