@@ -181,6 +181,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "/nonexistent/tty"}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// A transcript directory others may write in is refused before any caller is answered.
+TEST(DoorTranscript, ADirectoryOthersMayWriteInIsRefusedAtStart) {
+  sim::TempDrive dir;
+  fixture::writeBbs(fixture::parseDescription(bbs()), dir.path());
+  dir.writeFile("GM_DT10.cfg", kChatConfig);
+  const fs::path chats = fs::path(dir.path()) / "chats";
+  fs::create_directory(chats);
+  fs::permissions(chats, fs::perms::all);
+  const DoorRun run =
+      runDoor(dir.path(), {"--console", "none", "--transcript", chats.string(), kListening, "1"});
+  EXPECT_EQ(run.status, 2) << run.errors;
+  EXPECT_EQ(run.errors, "gm_dt10: the transcript directory " + chats.string() +
+                            " must belong to the door's user and be writable by no one else\n");
+}
+
 // The screens and bbs.log send the sysop to GM_DT10.ERR: that name reads the report too.
 TEST(DoorErrorFile, TheNameTheScreensShowReachesTheReport) {
   sim::TempDrive dir;

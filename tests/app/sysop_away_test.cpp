@@ -2,6 +2,8 @@
 // its one attached sysop, the status line, the wait and the transcript file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,9 @@
 #include <vector>
 
 #include "app/settings/MachineSettings.h"
+#include "app/settings/StartRefused.h"
 #include "app/sysop/ChatTranscript.h"
+#include "app/sysop/PrintableName.h"
 #include "app/sysop/StatusLine.h"
 #include "app/sysop/SysopPager.h"
 #include "app/sysop/SysopWaitKeyboard.h"
@@ -29,6 +34,7 @@
 #include "linux/console/ConsoleScreen.h"
 #include "linux/console/ConsoleSocket.h"
 #include "linux/console/TerminalRenderer.h"
+#include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/LinePeer.h"
 #include "support/ScratchDir.h"
@@ -38,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testfiles::readFile;
 
 class TempDir : public ::testing::Test {
@@ -375,6 +382,78 @@ TEST(SysopPager, SaysWhoWaitsAndWhereToAttach) {
             "/run/gm_dt10/node1.sock");
 }
 
+TEST(PrintableName, ControlBytesBecomeQuestionMarksAndTheRestStays) {
+  EXPECT_EQ(lnx::printableName("\0\x01\x1f \x7e\x7f\x80\xb3\xff"s), "??? \x7e?\x80\xb3\xff");
+  EXPECT_EQ(lnx::printableName(""), "");
+}
+
+using SysopPagerTest = TempDir;
+
+// Runs in a forked child, with the signals a door ignores ignored and some blocked: the
+// page, its command's end, and what went to standard error in dir/errors.
+void pageInAChild(const fs::path& dir, const lnx::CallInfo& call) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGTERM);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    const int errors = open((dir / "errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errors, STDERR_FILENO);
+    lnx::SysopSettings settings;
+    settings.pageCommand = (dir / "page.sh").string();
+    settings.logFile = (dir / "gm_dt10.log").string();
+    {
+      lnx::SysopPager pager(settings, "/run/node3.sock");
+      pager.page(call);
+      int status = 0;
+      wait(&status);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const std::optional<int> status = e2e::reapWithin(child);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(e2e::exitCodeOf(*status), 0);
+}
+
+// A signal set from /proc/PID/status ("SigIgn:\t0000000000001000"): bit n-1 is signal n.
+uint64_t signalSet(const std::string& status, const std::string& field) {
+  const auto at = status.find(field + ":\t");
+  return at == std::string::npos
+             ? ~uint64_t{0}
+             : std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
+}
+
+// A caller's name is the caller's to choose: it never becomes an option of the command,
+// a cut argument or a terminal's control sequence; and the command does not start with
+// the door's ignored or blocked signals.
+TEST_F(SysopPagerTest, TheCommandGetsThePrintableNameAfterDoubleDashAndDefaultSignals) {
+  std::ofstream(dir / "page.sh") << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << (dir / "paged").string()
+                                 << "'\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > '"
+                                 << (dir / "signals").string() << "'\n";
+  fs::permissions(dir / "page.sh", fs::perms::owner_all);
+  const lnx::CallInfo call{.known = true,
+                           .channel = 3,
+                           .callerName = "-n Carol\0\x1b"
+                                         "Caller\x7f\x82"s};
+  pageInAChild(dir, call);
+  EXPECT_EQ(readFile(dir / "paged"), "--|3|-n Carol??Caller?é|");
+  const std::string signals = readFile(dir / "signals");
+  EXPECT_EQ(signalSet(signals, "SigBlk"), 0u) << signals;
+  // glibc's posix_spawn keeps its own two signals (32 and 33) ignored.
+  constexpr uint64_t kLibcSignals = uint64_t{3} << 31;
+  EXPECT_EQ(signalSet(signals, "SigIgn") & ~kLibcSignals, 0u) << signals;
+  const std::string page = "caller -n Carol??Caller?é waiting, attach with gm_dt10 attach "
+                           "/run/node3.sock\n";
+  EXPECT_NE(readFile(dir / "gm_dt10.log").find(page), std::string::npos)
+      << readFile(dir / "gm_dt10.log");
+  EXPECT_EQ(readFile(dir / "errors"), "gm_dt10: node 3: " + page);
+}
+
 using ChatTranscriptTest = TempDir;
 
 TEST_F(ChatTranscriptTest, OneUtf8FilePerChatWrittenAsLinesEnd) {
@@ -415,9 +494,95 @@ TEST_F(ChatTranscriptTest, OneUtf8FilePerChatWrittenAsLinesEnd) {
   EXPECT_NE(again.path(), path) << "a second chat in the same second has a file of its own";
 }
 
+TEST_F(ChatTranscriptTest, ControlBytesInTheCallersNameAreQuestionMarks) {
+  const lnx::CallInfo call{.known = true,
+                           .channel = 1,
+                           .callerName = "Carol\0\x1b[2J\x7f"
+                                         "Caller"s};
+  lnx::ChatTranscript transcript(
+      dir.string(), [&] { return call; }, [] { return std::time_t{1'800'000'000}; });
+  transcript.addLine(lnx::PaneSide::Caller, "hi");
+  const std::string text = readFile(transcript.path());
+  EXPECT_EQ(text.substr(0, text.find(',')), "chat on node 1 with Carol??[2J?Caller");
+  EXPECT_EQ(text.substr(text.find('\n') + 10), "Carol??[2J?Caller: hi\n");
+}
+
+// A full disk, as the file size limit makes one: the line that did not fit is taken back
+// whole, the sysop is told once, and no later line is written, though it would fit.
+TEST_F(ChatTranscriptTest, ALineThatCannotBeWrittenWholeEndsTheTranscriptAtTheLastWholeLine) {
+  const std::string heading = "chat on node 2 with Carol Caller, YYYY-MM-DD HH:MM:SS\n";
+  const std::string firstLine = "HH:MM:SS sysop: hello\n";
+  ASSERT_EQ(mkdir((dir / "chats").c_str(), 0700), 0);
+  int errors[2]; // a pipe: standard error is under no file size limit
+  ASSERT_EQ(pipe(errors), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{heading.size() + firstLine.size() + 20,
+                       heading.size() + firstLine.size() + 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dup2(errors[1], STDERR_FILENO);
+    {
+      const lnx::CallInfo call{.known = true, .channel = 2, .callerName = "Carol Caller"};
+      lnx::ChatTranscript transcript((dir / "chats").string(), [&] { return call; },
+                                     [] { return std::time_t{1'800'000'000}; });
+      transcript.addLine(lnx::PaneSide::Sysop, "hello");
+      transcript.addLine(lnx::PaneSide::Caller, std::string(60, 'x'));
+      transcript.addLine(lnx::PaneSide::Sysop, "ok");
+      transcript.addLine(lnx::PaneSide::Caller, std::string(60, 'y'));
+    }
+    _exit(0);
+  }
+  close(errors[1]);
+  ASSERT_GT(child, 0);
+  const std::optional<int> status = e2e::reapWithin(child);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_EQ(e2e::exitCodeOf(*status), 0);
+  char said[512];
+  const ssize_t n = read(errors[0], said, sizeof said);
+  close(errors[0]);
+  const auto files = std::vector<fs::path>(fs::directory_iterator(dir / "chats"), {});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(readFile(files[0]).size(), heading.size() + firstLine.size());
+  EXPECT_EQ(readFile(files[0]).substr(heading.size() + 8), " sysop: hello\n");
+  EXPECT_EQ(std::string(said, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+            "gm_dt10: the transcript " + files[0].string() +
+                " has stopped: a line could not be written (File too large); it ends "
+                "at the last whole line\n");
+}
+
+// Others who may write in the directory could take the transcript's name or remove the
+// file; a sticky directory of the door's user keeps each file its owner's.
+TEST_F(ChatTranscriptTest, ADirectoryOthersMayWriteInIsRefused) {
+  struct Case {
+    mode_t mode;
+    bool otherOwner;
+    bool refused;
+  };
+  for (const Case c : {Case{0700, false, false}, Case{0755, false, false}, Case{0770, false, true},
+                       Case{0707, false, true}, Case{0777, false, true}, Case{01777, false, false},
+                       Case{0700, true, true}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherOwner ? " others'" : ""));
+    const fs::path chats = dir / "chats";
+    fs::remove_all(chats);
+    ASSERT_EQ(mkdir(chats.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(chats.c_str(), c.mode), 0);
+    if (c.otherOwner && (geteuid() != 0 || chown(chats.c_str(), 65534, 65534) != 0))
+      continue; // only root can give a directory away
+    const auto make = [&] {
+      lnx::ChatTranscript transcript(chats.string(), [] { return lnx::CallInfo{}; });
+    };
+    if (c.refused) {
+      EXPECT_THROW(make(), lnx::StartRefused);
+    } else {
+      EXPECT_NO_THROW(make());
+    }
+  }
+}
+
 TEST(ChatTranscript, ADirectoryThatCannotBeWrittenIsRefused) {
   EXPECT_THROW(lnx::ChatTranscript("/nonexistent/chats", [] { return lnx::CallInfo{}; }),
-               std::runtime_error);
+               lnx::StartRefused);
 }
 
 } // namespace

@@ -201,7 +201,8 @@ TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {
 
 TEST_F(AttachEndToEnd, NobodyAttachesSoTheCallerIsToldAndTheChatEnds) {
   const fs::path page = dir / "page.sh";
-  std::ofstream(page) << "#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" > '"
+  // Read as a program reads its operands: after "--".
+  std::ofstream(page) << "#!/bin/sh\n[ \"$1\" = -- ] && shift\nprintf '%s|%s\\n' \"$1\" \"$2\" > '"
                       << (dir / "paged").string() << "'\n";
   fs::permissions(page, fs::perms::owner_all);
   startDoor("--com 1=tcp-listen:127.0.0.1:0 --sysop-wait 1s --page-command '" + page.string() +

@@ -5,8 +5,8 @@
 //   sysop-wait MINUTES    with the console on a socket: when no sysop has attached this long
 //                         after the chat began, the caller is told and the chat ends
 //                         (default 5; "90s" for seconds; 0 waits for ever)
-//   page-command PROGRAM  run once when the chat begins with no sysop attached, with the
-//                         channel and the caller's name as its two arguments (no shell)
+//   page-command PROGRAM  run once when the chat begins with no sysop attached, as
+//                         "PROGRAM -- CHANNEL NAME" (no shell)
 //   transcript DIR        write a transcript of every chat in DIR (default: none)
 //   log FILE              the door's own log (default gm_dt10.log in the door's directory)
 #pragma once

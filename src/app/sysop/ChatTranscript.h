@@ -1,7 +1,8 @@
 // The chat's transcript: one UTF-8 text file per chat in the transcript directory, named
 // for the date, time and channel ("2026-12-24_14-05-09_node1.txt"), mode 0600. Each
-// finished line is appended as soon as it ends, in one write: a chat cut short loses at
-// most the lines still being typed.
+// finished line is appended as soon as it ends: a chat cut short loses at most the lines
+// still being typed. A line that cannot be written whole (a full disk) is taken back and
+// ends the transcript, said once on standard error.
 //
 //   chat on node 1 with Carol Caller, 2026-12-24 14:05:09
 //   14:05:12 sysop: hello there
@@ -20,8 +21,8 @@ class ChatTranscript {
  public:
   using Now = std::function<std::time_t()>;
 
-  // The file is made with the first line. Throws std::runtime_error when the directory
-  // is not one the door can write in.
+  // The file is made with the first line. Throws StartRefused when the directory is not
+  // one the door can write in, or one others may write in too.
   ChatTranscript(std::string directory, CallInfoSource call, Now now = defaultNow);
   ~ChatTranscript();
   ChatTranscript(const ChatTranscript&) = delete;
@@ -35,13 +36,14 @@ class ChatTranscript {
 
  private:
   bool open(std::time_t now);
-  void append(const std::string& text);
+  bool append(const std::string& text);
+  void stop(int error, bool wholeLines);
 
   std::string directory_;
   CallInfoSource call_;
   Now now_;
   int fd_ = -1;
-  bool failed_ = false; // told once on stderr; the chat goes on without
+  bool failed_ = false; // told once on stderr; the chat goes on without a transcript
   std::string path_;
 };
 

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/sysop/PrintableName.h"
 #include "linux/text/Cp437.h"
 
 extern char** environ;
@@ -39,8 +40,9 @@ SysopPager::~SysopPager() {
 }
 
 std::string SysopPager::pageText(const CallInfo& call, const std::string& socketPath) {
-  const std::string caller =
-      call.callerName.empty() ? "a caller" : "caller " + cp437ToUtf8(call.callerName);
+  const std::string caller = call.callerName.empty()
+                                 ? "a caller"
+                                 : "caller " + cp437ToUtf8(printableName(call.callerName));
   return "node " + std::to_string(call.channel) + ": " + caller +
          " waiting, attach with gm_dt10 attach " + socketPath;
 }
@@ -66,10 +68,11 @@ void SysopPager::writeLog(const std::string& text) {
 }
 
 // The command's standard input and output are not the caller's line (a stdio line is
-// the door's own): both read and write /dev/null.
+// the door's own): both read and write /dev/null. "--" ends its options, so a name that
+// starts with "-" is an operand.
 void SysopPager::runPageCommand(const CallInfo& call) {
-  std::vector<std::string> args{pageCommand_, std::to_string(call.channel),
-                                cp437ToUtf8(call.callerName)};
+  std::vector<std::string> args{pageCommand_, "--", std::to_string(call.channel),
+                                cp437ToUtf8(printableName(call.callerName))};
   std::vector<char*> argv;
   for (std::string& arg : args)
     argv.push_back(arg.data());
@@ -78,14 +81,18 @@ void SysopPager::runPageCommand(const CallInfo& call) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  // The door ignores SIGPIPE for its lines; the command gets the usual default.
+  // The command starts with every signal at its default and none blocked: the door
+  // ignores SIGPIPE and SIGXFSZ for itself, not for the command. (glibc's two internal
+  // signals, which sigfillset leaves out, stay as its posix_spawn sets them.)
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
+  sigfillset(&defaults);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const int error =
       posix_spawnp(&command_, pageCommand_.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);

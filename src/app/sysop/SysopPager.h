@@ -1,14 +1,15 @@
 // Pages a sysop who is not attached when the chat begins, where a Linux sysop looks: one
 // line on standard error, the same line in the door's log, and the page command (when
-// set) run once with the channel and the caller's name as its arguments, through
-// posix_spawnp: no shell, so nothing in a caller's name can become a command.
+// set) run once as "PROGRAM -- CHANNEL NAME", through posix_spawnp: no shell, so nothing
+// in a caller's name can become a command. The name is the printable one (PrintableName.h)
+// everywhere.
 #pragma once
 #include <sys/types.h>
 
 #include <string>
 
-#include "app/sysop/CallInfo.h"
 #include "app/settings/SysopSettings.h"
+#include "app/sysop/CallInfo.h"
 
 namespace lnx {
 
