@@ -303,6 +303,7 @@ std::string withoutTimes(const std::string& text) {
 
 TEST_F(AttachEndToEnd, TranscriptKeepsEveryFinishedLineThroughASigterm) {
   fs::create_directory(dir / "chats");
+  fs::permissions(dir / "chats", fs::perms::owner_all); // whatever the umask: the door refuses a shared one
   startDoor("--com 1=tcp-listen:127.0.0.1:0 --transcript '" + (dir / "chats").string() + "' 1");
   RawCaller caller;
   callIn(caller);
