@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,35 @@ TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
   EXPECT_TRUE(fs::exists(doorDir / "GM_DT10.err"));
   EXPECT_FALSE(fs::exists(doorDir / "MAIN.CFG"));
   testfiles::removeScratchDir(doorDir);
+}
+
+// A name another local user could guess in the door's directory, planted as a link to a
+// file of the door's user: the minutes are put in place without writing through it.
+TEST(DropFile, TheMinutesGoInPlaceWithoutFollowingAPlantedLink) {
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%010u", static_cast<unsigned>(getpid()));
+  const std::string planted[] = {"GM_DT10.TMP.~" + std::to_string(getpid()),
+                                 ".GM_DT10.TMP.~" + std::string(tag) + ".1"};
+  for (const std::string& name : planted) {
+    SCOPED_TRACE(name);
+    const fs::path doorDir = testfiles::makeScratchDir("dropfile_link");
+    ASSERT_FALSE(doorDir.empty());
+    std::ofstream(doorDir / "profile") << "the user's own\n";
+    fs::create_symlink(doorDir / "profile", doorDir / name);
+    lnx::MachineSettings settings;
+    settings.comPorts[1].line = "stdio";
+    const DropFileCall call = lnx::readDoorSys(doorSysText());
+    {
+      entry::DropFileHost host(call, lnx::settleDropFileCaller(call, settings), doorDir.string());
+      std::ofstream(fs::path(host.directory()) / "GM_DT10.TMP") << " 3\r\n";
+    }
+    EXPECT_EQ(readFile(doorDir / "profile"), "the user's own\n");
+    EXPECT_FALSE(fs::is_symlink(doorDir / "GM_DT10.TMP"));
+    EXPECT_EQ(readFile(doorDir / "GM_DT10.TMP"), " 3\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(doorDir), fs::directory_iterator()), 3)
+        << "only the profile, the planted link and the minutes";
+    testfiles::removeScratchDir(doorDir);
+  }
 }
 
 } // namespace
