@@ -4,6 +4,7 @@
 
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,6 +164,54 @@ TEST(DropFile, FilesThatMakeNoSenseAreRefusedNamingTheLine) {
       ADD_FAILURE() << "accepted";
     } catch (const lnx::DropFileError& error) {
       EXPECT_NE(std::string(error.what()).find(row.names), std::string::npos) << error.what();
+    }
+  }
+}
+
+// What the BBS names as a drop file is read only when it is a plain file: a FIFO would
+// hang the door and a device be read from (or woken) by it.
+TEST(DropFile, OnlyARegularFileIsRead) {
+  const fs::path dir = testfiles::makeScratchDir("dropfile_kind");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "directory");
+  for (const char* target : {"/dev/null", "/dev/zero", "fifo", "directory"}) {
+    SCOPED_TRACE(target);
+    const fs::path dropFile = dir / "DOOR32.SYS";
+    fs::remove(dropFile);
+    fs::create_symlink(target, dropFile);
+    try {
+      lnx::readDropFile(dropFile.string());
+      ADD_FAILURE() << "read";
+    } catch (const lnx::DropFileError& error) {
+      EXPECT_NE(std::string(error.what()).find("is not a regular file"), std::string::npos)
+          << error.what();
+    }
+  }
+  testfiles::removeScratchDir(dir);
+}
+
+// A line the door cannot use is quoted short and escaped: a drop file that is a link to
+// another file of the door's user does not print that file's lines, nor their controls.
+TEST(DropFile, ALineIsQuotedShortAndEscaped) {
+  const struct {
+    std::string line;
+    const char* quoted;
+  } rows[] = {
+      {"two", "\"two\""},
+      {"\x1b[2Jx\xc3\xa9", "\"\\x1B[2Jx\\xC3\\xA9\""},
+      {"secret " + std::string(60, 's') + "TAIL",
+       "\"secret sssssssssssssssssssssssssssssssss...\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.quoted);
+    try {
+      lnx::readDoor32Sys(crlfLines({row.line, "5", "0", "BBS", "1", "A", "B", "10", "9"}));
+      ADD_FAILURE() << "accepted";
+    } catch (const lnx::DropFileError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(row.quoted), std::string::npos) << what;
+      EXPECT_EQ(what.find("TAIL"), std::string::npos) << what;
     }
   }
 }
