@@ -5,9 +5,7 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 namespace lnx {
 namespace {
@@ -17,6 +15,7 @@ namespace {
 // its own restore.
 std::array<std::atomic<HandedDescriptor*>, 16> held{};
 bool exitHookRegistered = false;
+constexpr int kFirstAfterStdio = 3;
 
 void restoreHeld() {
   for (auto& slot : held) {
@@ -48,9 +47,10 @@ void letGo(HandedDescriptor* descriptor) {
 
 HandedDescriptor::HandedDescriptor(int fd) {
   flags_ = fcntl(fd, F_GETFL);
-  copy_ = flags_ < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // Above the standard three: one of them closed must not come back as this copy.
+  copy_ = flags_ < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, kFirstAfterStdio);
   if (copy_ < 0)
-    throw std::system_error(errno, std::generic_category(), "descriptor " + std::to_string(fd));
+    return;
   terminal_ = isatty(copy_) && tcgetattr(copy_, &settings_) == 0;
   hold(this);
 }

@@ -11,8 +11,8 @@ namespace lnx {
 
 class HandedDescriptor {
  public:
-  // fd: the descriptor as handed over, before anything has changed it. Throws
-  // std::system_error when it is not open.
+  // fd: the descriptor as handed over, before anything has changed it; one not open (a
+  // closed stdout) has nothing to give back.
   explicit HandedDescriptor(int fd);
   ~HandedDescriptor();
   HandedDescriptor(const HandedDescriptor&) = delete;
