@@ -2,10 +2,15 @@
 // fields per format, the loose spots of each format, and files that make no sense.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +168,54 @@ TEST(DropFile, FilesThatMakeNoSenseAreRefusedNamingTheLine) {
   }
 }
 
+// What the BBS names as a drop file is read only when it is a plain file: a FIFO would
+// hang the door and a device be read from (or woken) by it.
+TEST(DropFile, OnlyARegularFileIsRead) {
+  const fs::path dir = testfiles::makeScratchDir("dropfile_kind");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "directory");
+  for (const char* target : {"/dev/null", "/dev/zero", "fifo", "directory"}) {
+    SCOPED_TRACE(target);
+    const fs::path dropFile = dir / "DOOR32.SYS";
+    fs::remove(dropFile);
+    fs::create_symlink(target, dropFile);
+    try {
+      lnx::readDropFile(dropFile.string());
+      ADD_FAILURE() << "read";
+    } catch (const lnx::DropFileError& error) {
+      EXPECT_NE(std::string(error.what()).find("is not a regular file"), std::string::npos)
+          << error.what();
+    }
+  }
+  testfiles::removeScratchDir(dir);
+}
+
+// A line the door cannot use is quoted short and escaped: a drop file that is a link to
+// another file of the door's user does not print that file's lines, nor their controls.
+TEST(DropFile, ALineIsQuotedShortAndEscaped) {
+  const struct {
+    std::string line;
+    const char* quoted;
+  } rows[] = {
+      {"two", "\"two\""},
+      {"\x1b[2Jx\xc3\xa9", "\"\\x1B[2Jx\\xC3\\xA9\""},
+      {"secret " + std::string(60, 's') + "TAIL",
+       "\"secret sssssssssssssssssssssssssssssssss...\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.quoted);
+    try {
+      lnx::readDoor32Sys(crlfLines({row.line, "5", "0", "BBS", "1", "A", "B", "10", "9"}));
+      ADD_FAILURE() << "accepted";
+    } catch (const lnx::DropFileError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(row.quoted), std::string::npos) << what;
+      EXPECT_EQ(what.find("TAIL"), std::string::npos) << what;
+    }
+  }
+}
+
 TEST(DropFile, TheCallersLine) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -199,6 +252,45 @@ TEST(DropFile, TheCallersLine) {
       lnx::readDoor32Sys(door32SysText({.commType = "0", .handle = "-1", .alias = "A"})), none);
   EXPECT_EQ(caller.channel, 0);
   EXPECT_TRUE(none.comPorts.empty());
+}
+
+// A BBS that says "socket 1" when the door's stdio is the caller's pty: the door's own
+// terminal is no socket, so the door does not take it for one unless --com says so.
+TEST(DropFile, TheDoorsOwnTerminalIsNoHandedOverSocket) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  const int savedIn = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(slave, STDIN_FILENO), STDIN_FILENO);
+  const struct {
+    int handle;
+    bool named; // --com 1=... given
+    bool refused;
+  } rows[] = {
+      {STDIN_FILENO, false, true}, {slave, false, true},   {sockets[0], false, false},
+      {STDIN_FILENO, true, false}, {master, false, false}, // another terminal: left to the line
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.handle);
+    lnx::MachineSettings settings;
+    if (row.named)
+      settings.comPorts[1].line = "stdio";
+    const DropFileCall call =
+        lnx::readDoor32Sys(door32SysText({.handle = std::to_string(row.handle)}));
+    try {
+      lnx::settleDropFileCaller(call, settings);
+      EXPECT_FALSE(row.refused);
+    } catch (const lnx::StartRefused& refused) {
+      EXPECT_TRUE(row.refused) << refused.what();
+      EXPECT_NE(std::string(refused.what()).find("the door's own terminal"), std::string::npos)
+          << refused.what();
+    }
+  }
+  dup2(savedIn, STDIN_FILENO);
+  for (int fd : {savedIn, master, slave, sockets[0], sockets[1]})
+    close(fd);
 }
 
 TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
@@ -243,6 +335,35 @@ TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {
   EXPECT_TRUE(fs::exists(doorDir / "GM_DT10.err"));
   EXPECT_FALSE(fs::exists(doorDir / "MAIN.CFG"));
   testfiles::removeScratchDir(doorDir);
+}
+
+// A name another local user could guess in the door's directory, planted as a link to a
+// file of the door's user: the minutes are put in place without writing through it.
+TEST(DropFile, TheMinutesGoInPlaceWithoutFollowingAPlantedLink) {
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%010u", static_cast<unsigned>(getpid()));
+  const std::string planted[] = {"GM_DT10.TMP.~" + std::to_string(getpid()),
+                                 ".GM_DT10.TMP.~" + std::string(tag) + ".1"};
+  for (const std::string& name : planted) {
+    SCOPED_TRACE(name);
+    const fs::path doorDir = testfiles::makeScratchDir("dropfile_link");
+    ASSERT_FALSE(doorDir.empty());
+    std::ofstream(doorDir / "profile") << "the user's own\n";
+    fs::create_symlink(doorDir / "profile", doorDir / name);
+    lnx::MachineSettings settings;
+    settings.comPorts[1].line = "stdio";
+    const DropFileCall call = lnx::readDoorSys(doorSysText());
+    {
+      entry::DropFileHost host(call, lnx::settleDropFileCaller(call, settings), doorDir.string());
+      std::ofstream(fs::path(host.directory()) / "GM_DT10.TMP") << " 3\r\n";
+    }
+    EXPECT_EQ(readFile(doorDir / "profile"), "the user's own\n");
+    EXPECT_FALSE(fs::is_symlink(doorDir / "GM_DT10.TMP"));
+    EXPECT_EQ(readFile(doorDir / "GM_DT10.TMP"), " 3\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(doorDir), fs::directory_iterator()), 3)
+        << "only the profile, the planted link and the minutes";
+    testfiles::removeScratchDir(doorDir);
+  }
 }
 
 } // namespace

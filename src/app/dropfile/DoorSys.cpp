@@ -23,7 +23,7 @@ DropFileCall readDoorSys(std::string_view text) {
   if (lines.has(20)) {
     const std::string& graphics = lines.text(20);
     if (graphics != "GR" && graphics != "NG" && graphics != "7E") {
-      lines.reject(20, "expected GR, NG or 7E, not \"" + graphics + "\"");
+      lines.reject(20, "expected GR, NG or 7E, not " + lines.quoted(20));
     }
     call.ansi = graphics == "GR";
   }

@@ -1,10 +1,12 @@
 #include "app/dropfile/DropFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "app/dropfile/DropFileLines.h"
 
@@ -34,6 +36,62 @@ int32_t dorInfoNode(std::string_view fileName) {
   return std::isdigit(static_cast<unsigned char>(which)) ? which - '0' : which - 'A' + 10;
 }
 
+[[noreturn]] void cannotRead(const std::string& path) {
+  throw DropFileError(path + ": cannot be read: " + std::strerror(errno));
+}
+
+std::string kindOfFile(mode_t mode) {
+  if (S_ISFIFO(mode))
+    return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return "a device";
+  if (S_ISDIR(mode))
+    return "a directory";
+  return "not a plain file";
+}
+
+void requireRegular(const std::string& path, const struct stat& info) {
+  if (!S_ISREG(info.st_mode))
+    throw DropFileError(path + ": is not a regular file (it is " + kindOfFile(info.st_mode) + ")");
+}
+
+// The file's first bytes, one more than a drop file may hold. Only a regular file is
+// opened: a device is not woken by the door (a serial port's DTR) and a FIFO's reader does
+// not wait for its writer; the open does not wait either, and what was opened is checked
+// again, as it may have been changed since.
+std::string regularFileText(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    cannotRead(path);
+  requireRegular(path, info);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    cannotRead(path);
+  std::string text(DropFileLines::kMaxBytes + 1, '\0');
+  std::size_t size = 0;
+  try {
+    if (fstat(fd, &info) != 0)
+      cannotRead(path);
+    requireRegular(path, info);
+    while (size < text.size()) {
+      const ssize_t count = read(fd, text.data() + size, text.size() - size);
+      if (count < 0 && errno == EINTR)
+        continue;
+      if (count < 0)
+        cannotRead(path);
+      if (count == 0)
+        break;
+      size += static_cast<std::size_t>(count);
+    }
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+  text.resize(size);
+  return text;
+}
+
 } // namespace
 
 std::optional<DropFileKind> dropFileKindOf(std::string_view fileName) {
@@ -60,20 +118,7 @@ DropFileCall readDropFile(const std::string& path) {
   if (!kind) {
     throw DropFileError(path + ": not a drop file name (DOOR32.SYS, DOOR.SYS or DORINFOn.DEF)");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw DropFileError(path + ": cannot be read: " + std::strerror(errno));
-  }
-  std::string text;
-  text.reserve(1024);
-  std::istreambuf_iterator<char> it(in);
-  for (std::istreambuf_iterator<char> end; it != end && text.size() <= DropFileLines::kMaxBytes;
-       ++it) {
-    text += *it;
-  }
-  if (in.bad()) {
-    throw DropFileError(path + ": cannot be read");
-  }
+  const std::string text = regularFileText(path);
   try {
     switch (*kind) {
     case DropFileKind::Door32Sys:

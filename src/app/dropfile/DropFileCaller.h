@@ -16,7 +16,8 @@ struct DropFileCaller {
 
 // Settles the caller's line from the drop file and the settings: a --com port given wins
 // (the lowest one when several are); else DOOR32.SYS's telnet socket (comm type 2, a
-// handle of 0 or more, open in this process) becomes "com 1=fd:N,telnet". Throws
+// handle of 0 or more, open in this process, and a socket when it is the door's own
+// terminal) becomes "com 1=fd:N,telnet". Throws
 // StartRefused when a caller on a line has no line to be on. A node outside 1..64 runs on
 // channel 1.
 DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& settings);

@@ -1,16 +1,22 @@
 #include "app/dropfile/DropFileHost.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/HostRecordWriter.h"
@@ -135,6 +141,65 @@ door::UserRecord user(const lnx::DropFileCall& call, const std::tm& local) {
   return user;
 }
 
+// The process id at a fixed width, as the door's own replacements are named.
+std::string processTag() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(getpid()));
+  return text;
+}
+
+std::string readDriveFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (in.bad())
+    throw std::runtime_error("cannot read " + path.string());
+  return bytes;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      throw std::runtime_error(std::strerror(count < 0 ? errno : EIO));
+    done += static_cast<std::size_t>(count);
+  }
+}
+
+// Replaced whole, as the door replaces it: a new file beside the target, made for this
+// run alone (a name someone else put there first, a link say, is passed over and never
+// written through), renamed over it. The target keeps its mode.
+void replaceWith(const fs::path& target, const std::string& bytes) {
+  const std::string stem =
+      (target.parent_path() / ("." + target.filename().string() + ".~" + processTag() + "."))
+          .string();
+  struct stat old {};
+  const bool hadFile = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  std::string copy;
+  int fd = -1;
+  for (int serial = 1; fd < 0; ++serial) {
+    copy = stem + std::to_string(serial);
+    fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || serial > 100))
+      throw std::runtime_error(copy + ": " + std::strerror(errno));
+  }
+  try {
+    if (hadFile)
+      fchmod(fd, old.st_mode & 07777);
+    writeAll(fd, bytes);
+    if (fsync(fd) != 0 || ::close(std::exchange(fd, -1)) != 0 ||
+        ::rename(copy.c_str(), target.c_str()) != 0)
+      throw std::runtime_error(std::strerror(errno));
+  } catch (...) {
+    if (fd >= 0)
+      ::close(fd);
+    ::unlink(copy.c_str());
+    throw;
+  }
+}
+
 } // namespace
 
 DropFileHost::DropFileHost(const lnx::DropFileCall& call, const lnx::DropFileCaller& caller,
@@ -189,16 +254,12 @@ void DropFileHost::finish() {
   const fs::path written = fs::path(drive_) / kMinutesFile;
   std::error_code error;
   if (fs::exists(written, error)) {
-    // Replaced whole, as the door replaces it: a copy beside the target, renamed over it.
     const fs::path target = doorEntry(doorDirectory_, kMinutesFile);
-    const fs::path copy = target.string() + ".~" + std::to_string(getpid());
-    fs::copy_file(written, copy, fs::copy_options::overwrite_existing, error);
-    if (!error)
-      fs::rename(copy, target, error);
-    if (error) {
+    try {
+      replaceWith(target, readDriveFile(written));
+    } catch (const std::exception& failure) {
       std::cerr << "gm_dt10: cannot put " << kMinutesFile << " in " << doorDirectory_ << ": "
-                << error.message() << "\n";
-      fs::remove(copy, error);
+                << failure.what() << "\n";
     }
   }
   fs::remove_all(drive_, error);

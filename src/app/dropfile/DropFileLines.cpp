@@ -55,7 +55,7 @@ int64_t DropFileLines::number(std::size_t number, int64_t low, int64_t high) con
   }
   auto [stop, error] = std::from_chars(begin, end, value);
   if (line.empty() || error != std::errc() || stop != end) {
-    reject(number, "expected a number, not \"" + line + "\"");
+    reject(number, "expected a number, not " + quoted(number));
   }
   if (value < low || value > high) {
     reject(number,
@@ -69,7 +69,7 @@ int64_t DropFileLines::leadingNumber(std::size_t number) const {
   int64_t value = 0;
   auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), value);
   if (error != std::errc() || value < 0) {
-    reject(number, "expected a number, not \"" + line + "\"");
+    reject(number, "expected a number, not " + quoted(number));
   }
   return value;
 }
@@ -83,14 +83,29 @@ int32_t DropFileLines::comPort(std::size_t number) const {
       std::toupper(static_cast<unsigned char>(line[0])) != 'C' ||
       std::toupper(static_cast<unsigned char>(line[1])) != 'O' ||
       std::toupper(static_cast<unsigned char>(line[2])) != 'M') {
-    reject(number, "expected a port as COMn, not \"" + text(number) + "\"");
+    reject(number, "expected a port as COMn, not " + quoted(number));
   }
   int32_t port = 0;
   auto [stop, error] = std::from_chars(line.data() + 3, line.data() + line.size(), port);
   if (error != std::errc() || stop != line.data() + line.size() || port < 0) {
-    reject(number, "expected a port as COMn, not \"" + text(number) + "\"");
+    reject(number, "expected a port as COMn, not " + quoted(number));
   }
   return port;
+}
+
+std::string DropFileLines::quoted(std::size_t number) const {
+  const std::string& line = text(number);
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < line.size() && i < kQuotedBytes; ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x20 || byte >= 0x7F || byte == '\\' || byte == '"') {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown + (line.size() > kQuotedBytes ? "...\"" : "\"");
 }
 
 std::string DropFileLines::name(std::size_t number) const {

@@ -27,6 +27,11 @@ class DropFileLines {
   int32_t comPort(std::size_t number) const;
   // A name shown on the chat screen: control bytes become "?".
   std::string name(std::size_t number) const;
+  // Line `number` as an error message quotes it: in quotes, its first kQuotedBytes bytes
+  // ("..." after them when there are more), control bytes and all but ASCII as \xNN. The
+  // file may be a link to any file the door's user can read.
+  static constexpr std::size_t kQuotedBytes = 40;
+  std::string quoted(std::size_t number) const;
   [[noreturn]] void reject(std::size_t number, const std::string& why) const;
 
  private:

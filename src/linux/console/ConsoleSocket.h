@@ -1,6 +1,8 @@
 // The listening end of the attachable console: a Unix socket (SOCK_SEQPACKET) at the
 // path the sysop gave, mode 0600, in a directory that belongs to the door's user and
-// that no one else can write, so that only that user can reach the sysop's keyboard.
+// that no one else can write, so that only that user can reach the sysop's keyboard. The
+// directory is reached without following a link another user owns, and held open: the
+// socket is made, replaced and removed in it.
 #pragma once
 #include <sys/types.h>
 
@@ -23,7 +25,11 @@ class ConsoleSocket {
   const std::string& path() const { return path_; }
 
  private:
+  void serve();
+
   std::string path_;
+  std::string name_;   // the socket's name in its directory
+  int directory_ = -1; // the directory, opened as checked
   int fd_ = -1;
   dev_t device_ = 0;
   ino_t inode_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "linux/line/CallerKeysLine.h"
@@ -41,6 +42,14 @@ int inheritedDescriptor(int fd) {
   return fd;
 }
 
+// The descriptors a BBS handed over as it gave them, before the line changes them.
+RawTerminalLine::Handed asFound(std::initializer_list<int> fds) {
+  RawTerminalLine::Handed handed;
+  for (int fd : fds)
+    handed.push_back(std::make_unique<HandedDescriptor>(fd));
+  return handed;
+}
+
 std::unique_ptr<LinuxLine> openPty(const LineSetting& setting, const LineHooks& hooks) {
   auto pty = std::make_unique<PtyLine>(hooks.ptyNames ? *hooks.ptyNames : std::cerr,
                                        setting.bitsPerSecond.value_or(kDefaultBitsPerSecond));
@@ -77,12 +86,16 @@ std::unique_ptr<LinuxLine> openKind(const LineSetting& setting, const LineHooks&
   }
   case LineKind::Descriptor: {
     int fd = inheritedDescriptor(setting.fd);
-    return std::make_unique<RawTerminalLine>(streamLine(setting, fd, fd, kOwned, bps), fd);
+    RawTerminalLine::Handed handed = asFound({fd});
+    return std::make_unique<RawTerminalLine>(streamLine(setting, fd, fd, kOwned, bps),
+                                             std::move(handed));
   }
-  case LineKind::Stdio:
+  case LineKind::Stdio: {
+    RawTerminalLine::Handed handed = asFound({STDIN_FILENO, STDOUT_FILENO});
     return std::make_unique<RawTerminalLine>(
         streamLine(setting, STDIN_FILENO, STDOUT_FILENO, ByteStream::Ownership::Borrowed, bps),
-        STDIN_FILENO);
+        std::move(handed));
+  }
   case LineKind::Serial:
     return std::make_unique<SerialLine>(setting.device, setting.bitsPerSecond);
   case LineKind::Pty:

@@ -1,28 +1,46 @@
 #include "linux/line/RawTerminalLine.h"
 
-#include <unistd.h>
-
 #include "linux/os/TerminalGuard.h"
 
 namespace lnx {
 
-RawTerminalLine::RawTerminalLine(std::unique_ptr<pc::Line> inner, int fd)
-    : LineWrapper(std::move(inner)), fd_(fd) {
-  if (!isatty(fd_) || tcgetattr(fd_, &settings_) != 0) {
-    return;
-  }
-  const termios raw = TerminalGuard::rawFrom(settings_);
-  saved_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+RawTerminalLine::RawTerminalLine(std::unique_ptr<pc::Line> inner, Handed handed)
+    : LineWrapper(std::move(inner)), handed_(std::move(handed)) {
+  if (!handed_.empty() && handed_.front()->terminal())
+    madeRaw_ = handed_.front()->setTerminal(TerminalGuard::rawFrom(handed_.front()->settings()));
 }
 
 RawTerminalLine::~RawTerminalLine() {
-  // The door's last bytes leave before the settings change back, as they were sent raw;
-  // an inherited descriptor is closed with the line, so the settings go back first.
+  // The door's last bytes leave while the terminal is still raw, as they were sent: the
+  // line drains and closes first.
   flush();
-  if (saved_) {
-    tcsetattr(fd_, TCSANOW, &settings_);
-  }
   releaseInner();
+  giveBack();
+}
+
+void RawTerminalLine::setModemControl(uint8_t lines) {
+  LineWrapper::setModemControl(lines);
+  giveBackOnceHungUp();
+}
+
+void RawTerminalLine::ready(const PollSet& set) {
+  LineWrapper::ready(set);
+  giveBackOnceHungUp();
+}
+
+// A hung-up line has closed the door's descriptors: the BBS has them again now, not only
+// once the run ends.
+void RawTerminalLine::giveBackOnceHungUp() {
+  if (!handed_.empty() && !(inner().modemStatus() & pc::kLineDcd))
+    giveBack();
+}
+
+// Reverse order: stdin and stdout may share one open file, whose flags the first saw.
+void RawTerminalLine::giveBack() {
+  while (!handed_.empty()) {
+    handed_.back()->restore();
+    handed_.pop_back();
+  }
 }
 
 } // namespace lnx
