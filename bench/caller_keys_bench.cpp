@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/line/CallerKeysLine.h"
+#include "linux/layer/CallerKeysLine.h"
 #include "sim/CallerPeer.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "linux/line/CallerKeyCleaner.h"
-#include "linux/line/CallerKeysLine.h"
+#include "linux/layer/CallerKeyCleaner.h"
+#include "linux/layer/CallerKeysLine.h"
 #include "sim/CallerPeer.h"
 #include "support/CutReads.h"
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/line/CharsetProbe.h"
+#include "linux/port/CharsetProbe.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/wait/PollSet.h"
-#include "linux/line/TypeAheadLine.h"
+#include "linux/layer/TypeAheadLine.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "support/Fail.h"
 
 namespace {

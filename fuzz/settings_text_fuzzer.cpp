@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "app/settings/MachineSettings.h"
 #include "support/Fail.h"
 #include "support/SameSettings.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/line/LineWait.h"
+#include "linux/port/LineWait.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/line/TelnetCodec.h"
 #include "linux/line/TelnetLine.h"

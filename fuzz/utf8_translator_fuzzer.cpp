@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/line/Utf8Line.h"
+#include "linux/layer/Utf8Line.h"
 #include "linux/text/Utf8Translator.h"
 #include "sim/CallerPeer.h"
 #include "support/CutReads.h"

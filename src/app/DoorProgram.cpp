@@ -19,7 +19,7 @@
 #include "app/sysop/SysopAdvice.h"
 #include "chat/RunDoor.h"
 #include "linux/console/AttachClient.h"
-#include "linux/line/ComLines.h"
+#include "linux/port/ComLines.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/os/Signals.h"
 #include "pc/ProgramEnd.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 
 namespace lnx {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/dropfile/DropFileHost.h"
 #include "app/settings/StartRefused.h"
 #include "host/NodeRecord.h"
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "state/MainConfig.h"
 #include "state/UserRecord.h"
 #include "support/DropFileText.h"

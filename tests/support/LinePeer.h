@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "linux/line/LineWait.h"
+#include "linux/port/LineWait.h"
 
 namespace linetest {
 

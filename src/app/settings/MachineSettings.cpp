@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "pc/ComPorts.h"
 
 namespace lnx {

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/line/ComPortSetting.h"
+#include "linux/port/ComPortSetting.h"
 #include "app/settings/SysopSettings.h"
 #include "pc/Int14Driver.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "linux/line/CallerKeyCleaner.h"
-#include "linux/line/CallerKeysLine.h"
+#include "linux/layer/CallerKeyCleaner.h"
+#include "linux/layer/CallerKeysLine.h"
 #include "sim/CallerPeer.h"
 
 namespace {

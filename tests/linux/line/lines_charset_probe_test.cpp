@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "linux/line/CharsetProbe.h"
+#include "linux/port/CharsetProbe.h"
 #include "linux/text/CursorReportReader.h"
-#include "linux/line/OpenLine.h"
+#include "linux/port/OpenLine.h"
 #include "linux/line/StreamLine.h"
 #include "linux/line/TelnetCodec.h"
-#include "linux/line/TypeAheadLine.h"
+#include "linux/layer/TypeAheadLine.h"
 #include "linux/text/Utf8.h"
 #include "support/LinePeer.h"
 

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "linux/line/HangUpOnSignalLine.h"
-#include "linux/line/OpenLine.h"
+#include "linux/layer/HangUpOnSignalLine.h"
+#include "linux/port/OpenLine.h"
 #include "linux/line/TcpEndpoint.h"
 #include "linux/line/TelnetCodec.h"
 #include "linux/os/Signals.h"

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "linux/line/OpenLine.h"
+#include "linux/port/OpenLine.h"
 #include "linux/line/TelnetCodec.h"
 #include "support/LinePeer.h"
 

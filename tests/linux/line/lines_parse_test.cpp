@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 
 namespace {
 

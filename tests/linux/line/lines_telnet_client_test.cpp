@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "linux/line/OpenLine.h"
+#include "linux/port/OpenLine.h"
 #include "linux/line/TelnetLine.h"
 #include "support/LinePeer.h"
 

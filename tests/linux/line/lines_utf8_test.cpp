@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "linux/line/Utf8Line.h"
+#include "linux/layer/Utf8Line.h"
 #include "linux/text/Utf8Translator.h"
 #include "sim/CallerPeer.h"
 

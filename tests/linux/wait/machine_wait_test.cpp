@@ -8,7 +8,7 @@
 
 #include "linux/console/LinuxKeyboard.h"
 #include "linux/console/TerminalView.h"
-#include "linux/line/MachineWaitParty.h"
+#include "linux/port/MachineWaitParty.h"
 #include "linux/line/StreamLine.h"
 #include "linux/wait/DeadlineParty.h"
 #include "linux/wait/MachineWait.h"

@@ -1,11 +1,11 @@
-#include "linux/line/ComLines.h"
+#include "linux/port/ComLines.h"
 
 #include <unistd.h>
 
 #include <iostream>
 #include <streambuf>
 
-#include "linux/line/OpenLine.h"
+#include "linux/port/OpenLine.h"
 #include "linux/os/Signals.h"
 
 namespace lnx {

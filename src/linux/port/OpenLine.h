@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/line/TcpEndpoint.h"
 

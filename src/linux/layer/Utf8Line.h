@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "linux/line/MillisecondClock.h"
-#include "linux/line/TranslatingLine.h"
+#include "linux/layer/MillisecondClock.h"
+#include "linux/layer/TranslatingLine.h"
 #include "linux/text/Utf8Translator.h"
 
 namespace lnx {

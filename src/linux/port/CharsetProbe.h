@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 #include "linux/line/LinuxLine.h"
 
 namespace lnx {

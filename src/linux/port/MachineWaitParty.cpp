@@ -1,4 +1,4 @@
-#include "linux/line/MachineWaitParty.h"
+#include "linux/port/MachineWaitParty.h"
 
 namespace lnx {
 

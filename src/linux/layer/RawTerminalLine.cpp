@@ -1,4 +1,4 @@
-#include "linux/line/RawTerminalLine.h"
+#include "linux/layer/RawTerminalLine.h"
 
 #include "linux/os/TerminalGuard.h"
 

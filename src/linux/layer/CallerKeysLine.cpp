@@ -1,4 +1,4 @@
-#include "linux/line/CallerKeysLine.h"
+#include "linux/layer/CallerKeysLine.h"
 
 #include <string_view>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/line/ComPortSetting.h"
+#include "linux/port/ComPortSetting.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/os/SteadyTicker.h"
 #include "pc/Int14Driver.h"

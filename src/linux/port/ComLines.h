@@ -2,7 +2,7 @@
 #pragma once
 #include <memory>
 
-#include "linux/line/ComPortSetting.h"
+#include "linux/port/ComPortSetting.h"
 #include "linux/line/LinuxLine.h"
 
 namespace lnx {

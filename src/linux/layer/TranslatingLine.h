@@ -5,8 +5,8 @@
 #include <string>
 
 #include "linux/line/LineWrapper.h"
-#include "linux/line/MillisecondClock.h"
-#include "linux/line/ReceiveBuffer.h"
+#include "linux/layer/MillisecondClock.h"
+#include "linux/layer/ReceiveBuffer.h"
 
 namespace lnx {
 

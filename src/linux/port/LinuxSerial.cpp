@@ -1,11 +1,11 @@
-#include "linux/line/LinuxSerial.h"
+#include "linux/port/LinuxSerial.h"
 
 #include <sched.h>
 
 #include <stdexcept>
 
-#include "linux/line/HangUpOnSignalLine.h"
-#include "linux/line/OpenOnDtrLine.h"
+#include "linux/layer/HangUpOnSignalLine.h"
+#include "linux/layer/OpenOnDtrLine.h"
 #include "pc/ComPorts.h"
 
 namespace lnx {

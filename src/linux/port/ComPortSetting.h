@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 
 namespace lnx {
 

@@ -1,4 +1,4 @@
-#include "linux/line/OpenOnDtrLine.h"
+#include "linux/layer/OpenOnDtrLine.h"
 
 namespace lnx {
 

@@ -1,4 +1,4 @@
-#include "linux/line/Utf8Line.h"
+#include "linux/layer/Utf8Line.h"
 
 namespace lnx {
 

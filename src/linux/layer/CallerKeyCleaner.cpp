@@ -1,4 +1,4 @@
-#include "linux/line/CallerKeyCleaner.h"
+#include "linux/layer/CallerKeyCleaner.h"
 
 namespace lnx {
 namespace {

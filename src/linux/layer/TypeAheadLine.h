@@ -3,7 +3,7 @@
 #include <string>
 
 #include "linux/line/LineWrapper.h"
-#include "linux/line/ReceiveBuffer.h"
+#include "linux/layer/ReceiveBuffer.h"
 
 namespace lnx {
 

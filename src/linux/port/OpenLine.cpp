@@ -1,4 +1,4 @@
-#include "linux/line/OpenLine.h"
+#include "linux/port/OpenLine.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,15 +6,15 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "linux/line/CallerKeysLine.h"
-#include "linux/line/CharsetProbe.h"
+#include "linux/layer/CallerKeysLine.h"
+#include "linux/port/CharsetProbe.h"
 #include "linux/line/PtyLine.h"
-#include "linux/line/RawTerminalLine.h"
+#include "linux/layer/RawTerminalLine.h"
 #include "linux/line/SerialLine.h"
 #include "linux/line/StreamLine.h"
 #include "linux/line/TelnetLine.h"
-#include "linux/line/TypeAheadLine.h"
-#include "linux/line/Utf8Line.h"
+#include "linux/layer/TypeAheadLine.h"
+#include "linux/layer/Utf8Line.h"
 
 namespace lnx {
 namespace {

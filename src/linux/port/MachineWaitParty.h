@@ -1,5 +1,5 @@
 #pragma once
-#include "linux/line/LinuxSerial.h"
+#include "linux/port/LinuxSerial.h"
 #include "linux/os/LinuxClock.h"
 #include "linux/wait/WaitParty.h"
 

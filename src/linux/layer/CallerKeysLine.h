@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "linux/line/CallerKeyCleaner.h"
-#include "linux/line/MillisecondClock.h"
-#include "linux/line/TranslatingLine.h"
+#include "linux/layer/CallerKeyCleaner.h"
+#include "linux/layer/MillisecondClock.h"
+#include "linux/layer/TranslatingLine.h"
 
 namespace lnx {
 

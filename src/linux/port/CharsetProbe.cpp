@@ -1,9 +1,9 @@
-#include "linux/line/CharsetProbe.h"
+#include "linux/port/CharsetProbe.h"
 
 #include <chrono>
 
 #include "linux/text/CursorReportReader.h"
-#include "linux/line/LineWait.h"
+#include "linux/port/LineWait.h"
 
 namespace lnx {
 namespace {

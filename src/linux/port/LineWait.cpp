@@ -1,4 +1,4 @@
-#include "linux/line/LineWait.h"
+#include "linux/port/LineWait.h"
 
 #include <cerrno>
 #include <cstring>

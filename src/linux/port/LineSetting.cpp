@@ -1,4 +1,4 @@
-#include "linux/line/LineSetting.h"
+#include "linux/port/LineSetting.h"
 
 #include <charconv>
 #include <stdexcept>

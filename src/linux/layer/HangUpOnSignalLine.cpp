@@ -1,4 +1,4 @@
-#include "linux/line/HangUpOnSignalLine.h"
+#include "linux/layer/HangUpOnSignalLine.h"
 
 #include "linux/os/Signals.h"
 

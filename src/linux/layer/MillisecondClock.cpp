@@ -1,4 +1,4 @@
-#include "linux/line/MillisecondClock.h"
+#include "linux/layer/MillisecondClock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "linux/line/TranslatingLine.h"
+#include "linux/layer/TranslatingLine.h"
 
 namespace lnx {
 
