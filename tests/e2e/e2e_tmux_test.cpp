@@ -224,13 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Sigxcpu", SIGXCPU, "DuPlExTaLk was stopped by XCPU"}),
     [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
 
-// The letter /proc gives a process's state: 'T' while it is stopped.
-char processState(pid_t pid) {
-  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
-
 // How the door is stopped: by a signal it cannot catch, or by the terminal stop signal,
 // for which it gives the terminal back first.
 struct Stop {
@@ -252,7 +245,7 @@ TEST_P(EndToEndStop, ContinuedDoorTakesTheTerminalAgainAndRedraws) {
   ASSERT_NE(raw, cooked);
 
   ASSERT_EQ(kill(doorPid(), stop.signal), 0);
-  ASSERT_TRUE(e2e::waitUntil([&] { return processState(doorPid()) == 'T'; }));
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::processStopped(doorPid()); }));
   if (stop.givesTerminalBack) {
     EXPECT_EQ(paneTerminalSettings(), cooked);
   }
