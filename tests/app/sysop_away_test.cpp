@@ -34,6 +34,7 @@
 #include "linux/console/ConsoleScreen.h"
 #include "linux/console/ConsoleSocket.h"
 #include "linux/console/TerminalRenderer.h"
+#include "linux/wait/MachineWait.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/LinePeer.h"
@@ -155,22 +156,28 @@ TEST_F(ConsoleSocketTest, ReplacesTheSocketOfADoorThatDied) {
 
 // --- one attached sysop -----------------------------------------------------------
 
-// The door's side, driven as the machine's waits drive it.
+// The door's side, driven as the machine's waits drive it; its keyboard takes every key
+// at once unless it is holding some.
 struct Door : lnx::KeySink {
-  explicit Door(const fs::path& path) : console(path.string(), 1, *this) {
+  explicit Door(const fs::path& path,
+                lnx::AttachedConsole::Now now = lnx::MachineWait::nowMicroseconds)
+      : console(path.string(), 1, *this, std::move(now)) {
     console.setFarewell("the chat on node 1 has ended");
   }
   void typed(std::string_view bytes) override { keys += bytes; }
-  std::string service() {
+  bool holdsKeys() const override { return holding; }
+  // One look; it waits up to timeoutMs for something to read unless keys are in hand.
+  std::string service(int timeoutMs = 1000) {
     lnx::PollSet set;
     console.watch(set);
-    ::poll(set.data(), set.size(), 1000);
+    ::poll(set.data(), set.size(), console.inHand() ? 0 : timeoutMs);
     console.ready(set);
     return std::exchange(keys, {});
   }
   lnx::AttachedConsole console;
   lnx::ConsoleScreen screen;
   std::string keys;
+  bool holding = false;
 };
 
 std::string receive(int fd) {
@@ -229,6 +236,102 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   EXPECT_EQ(last, "xthe chat on node 1 has ended");
   close(third);
   EXPECT_TRUE(door.console.everAttached());
+}
+
+// A sysop's client that floods keys is read a few messages a look, and its keys wait in
+// a queue of bounded size while the keyboard still holds keys; the client is held back
+// meanwhile, and once the keyboard takes them every key arrives, in order.
+TEST_F(AttachedConsoleTest, AFloodingPeerIsReadABoundedAmountAndHeldBack) {
+  using Console = lnx::AttachedConsole;
+  Door door(dir / "node1.sock");
+  const int peer = connectTo(dir / "node1.sock");
+  ASSERT_GE(peer, 0);
+  sendMessage(peer, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
+  door.service();
+  ASSERT_TRUE(door.console.attached());
+
+  door.holding = true;
+  std::string sent;
+  auto flood = [&] {
+    for (;;) {
+      const std::string message =
+          lnx::attach::kKeys +
+          std::string(Console::kReceiveLimit - 1, static_cast<char>('a' + sent.size() % 26));
+      if (send(peer, message.data(), message.size(), MSG_DONTWAIT) < 0)
+        return;
+      sent += message.substr(1);
+    }
+  };
+  flood();
+  ASSERT_GT(sent.size(), Console::kKeyQueueLimit) << "the socket holds more than the queue";
+  EXPECT_EQ(door.service(), "") << "the keyboard holds keys: none are handed over";
+  EXPECT_LE(door.console.queuedKeyBytes(), Console::kMessagesPerLook * Console::kReceiveLimit);
+  for (int look = 0; look < 20; ++look) {
+    const std::size_t before = door.console.queuedKeyBytes();
+    EXPECT_EQ(door.service(), "");
+    EXPECT_LE(door.console.queuedKeyBytes() - before,
+              Console::kMessagesPerLook * Console::kReceiveLimit);
+    EXPECT_LE(door.console.queuedKeyBytes(), Console::kKeyQueueLimit);
+  }
+  EXPECT_TRUE(door.console.inHand());
+  // The socket fills up again behind the full queue, and stays full.
+  flood();
+  const std::size_t held = sent.size();
+  EXPECT_EQ(door.service(), "");
+  flood();
+  EXPECT_EQ(sent.size(), held) << "the socket is not read while the queue is full";
+
+  door.holding = false;
+  std::string typed;
+  for (int pass = 0; pass < 100'000 && typed.size() < sent.size(); ++pass) {
+    door.console.loopPassed();
+    typed += door.service(0);
+  }
+  EXPECT_EQ(typed.size(), sent.size());
+  EXPECT_TRUE(typed == sent) << "every key, in order";
+  EXPECT_FALSE(door.console.inHand());
+  close(peer);
+}
+
+// A peer that connects and never asks for a screen is no sysop: it does not count as
+// attached, and it is let go after the timeout, which ends the machine's wait.
+TEST_F(AttachedConsoleTest, ASilentPeerIsNoSysopAndIsLetGo) {
+  uint64_t now = 1'000'000;
+  Door door(dir / "node1.sock", [&] { return now; });
+  const int silent = connectTo(dir / "node1.sock");
+  ASSERT_GE(silent, 0);
+  door.service();
+  EXPECT_FALSE(door.console.attached());
+  EXPECT_FALSE(door.console.everAttached());
+  const uint64_t timeout = lnx::AttachedConsole::kGreetingTimeoutMs * 1000;
+  EXPECT_EQ(door.console.wakeAtMicroseconds(), std::optional(now + timeout));
+  const int second = connectTo(dir / "node1.sock");
+  door.service();
+  EXPECT_EQ(receive(second), "xthe console of node 1 is in use: another sysop is attached");
+  close(second);
+
+  now += timeout - 1;
+  door.service(0);
+  pollfd ended{silent, POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 0), 0) << "not yet let go";
+  now += 1;
+  door.service(0);
+  EXPECT_EQ(receive(silent), "xno screen was asked for in time");
+  EXPECT_EQ(receive(silent), "") << "closed";
+  close(silent);
+  EXPECT_EQ(door.console.wakeAtMicroseconds(), std::nullopt);
+
+  // A sysop who asks for the screen is attached, and no timeout is left running.
+  const int sysop = connectTo(dir / "node1.sock");
+  sendMessage(sysop, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
+  door.service();
+  EXPECT_TRUE(door.console.attached());
+  EXPECT_TRUE(door.console.everAttached());
+  EXPECT_EQ(door.console.wakeAtMicroseconds(), std::nullopt);
+  now += 10 * timeout;
+  door.service(0);
+  EXPECT_TRUE(door.console.attached());
+  close(sysop);
 }
 
 // The socket's mode keeps other users out; should it not (a sysop's chmod), the door

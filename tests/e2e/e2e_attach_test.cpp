@@ -3,8 +3,10 @@
 // raw TCP client on loopback. Screens are read back with capture-pane.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,41 @@ TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
   expectMinutesWritten();
   expectAttachTerminalKept("again");
   EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath()))) << "the socket is removed";
+}
+
+// A client stopped for the terminal gives it back; continued, it takes the terminal
+// again and asks for the whole screen, which the shell wrote over meanwhile.
+TEST_F(AttachEndToEnd, AStoppedClientTakesItsTerminalAgainAndIsRedrawn) {
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 1");
+  RawCaller caller;
+  ASSERT_NO_FATAL_FAILURE(callIn(caller));
+  attach("sysop");
+  ASSERT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  const std::string tty = tmux->format("sysop", "#{pane_tty}");
+  const std::string raw = trimmed(e2e::runProgram({"stty", "-g", "-F", tty}).output);
+  const std::string cooked = trimmed(readFile(dir / "sysop.before"));
+  const std::vector<pid_t> client = e2e::descendantsNamed(tmux->panePid("sysop"), "gm_dt10");
+  ASSERT_EQ(client.size(), 1u);
+
+  ASSERT_EQ(kill(client[0], SIGTSTP), 0);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::processStopped(client[0]); }));
+  EXPECT_EQ(trimmed(e2e::runProgram({"stty", "-g", "-F", tty}).output), cooked);
+  const int shell = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(shell, 0);
+  const std::string told = "\x1b[H\x1b[2J[1]+  Stopped    gm_dt10 attach\r\n$ ";
+  EXPECT_EQ(write(shell, told.data(), told.size()), static_cast<ssize_t>(told.size()));
+  close(shell);
+  ASSERT_TRUE(tmux->waitForText("sysop", "Stopped")) << shown("sysop");
+
+  ASSERT_EQ(kill(client[0], SIGCONT), 0);
+  ASSERT_TRUE(e2e::waitUntil([&] {
+    return trimmed(e2e::runProgram({"stty", "-g", "-F", tty}).output) == raw;
+  }));
+  EXPECT_TRUE(waitForPicture("sysop", chatPicture("", ""))) << shown("sysop");
+  tmux->press("sysop", "Escape");
+  EXPECT_EQ(doorStatus(), 0);
+  EXPECT_EQ(attachStatus("sysop"), 0);
+  expectAttachTerminalKept("sysop");
 }
 
 TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {

@@ -3,6 +3,7 @@
 // read back with capture-pane and compared with the pictures they should show.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
@@ -222,6 +223,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Sigprof", SIGPROF, "DuPlExTaLk was stopped by PROF"},
                       Ending{"Sigxcpu", SIGXCPU, "DuPlExTaLk was stopped by XCPU"}),
     [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+
+// How the door is stopped: by a signal it cannot catch, or by the terminal stop signal,
+// for which it gives the terminal back first.
+struct Stop {
+  const char* name;
+  int signal;
+  bool givesTerminalBack;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
+
+class EndToEndStop : public EndToEnd, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(EndToEndStop, ContinuedDoorTakesTheTerminalAgainAndRedraws) {
+  const Stop stop = GetParam();
+  startDoor("0");
+  ASSERT_TRUE(waitForPicture("door", chatPicture("", "", kLocalCaller))) << shown("door");
+  const std::string raw = paneTerminalSettings();
+  const std::string cooked = trimmed(readFile(dir / "stty.before"));
+  ASSERT_NE(raw, cooked);
+
+  ASSERT_EQ(kill(doorPid(), stop.signal), 0);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::processStopped(doorPid()); }));
+  if (stop.givesTerminalBack) {
+    EXPECT_EQ(paneTerminalSettings(), cooked);
+  }
+  // What a job-control shell does meanwhile: takes the terminal back and writes on it.
+  const std::string tty = tmux->format("door", "#{pane_tty}");
+  ASSERT_EQ(e2e::runProgram({"stty", "-F", tty, cooked}).status, 0);
+  const int shell = open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(shell, 0);
+  const std::string told = "\x1b[H\x1b[2J[1]+  Stopped    gm_dt10 0\r\n$ ";
+  EXPECT_EQ(write(shell, told.data(), told.size()), static_cast<ssize_t>(told.size()));
+  close(shell);
+  ASSERT_TRUE(tmux->waitForText("door", "Stopped")) << shown("door");
+
+  ASSERT_EQ(kill(doorPid(), SIGCONT), 0);
+  ASSERT_TRUE(e2e::waitUntil([&] { return paneTerminalSettings() == raw; }));
+  EXPECT_TRUE(waitForPicture("door", chatPicture("", "", kLocalCaller))) << shown("door");
+  tmux->type("door", "back");
+  EXPECT_TRUE(waitForPicture("door", chatPicture("back", "", kLocalCaller))) << shown("door");
+  tmux->press("door", "Escape");
+  EXPECT_EQ(exitStatus(), 0);
+  expectTerminalSettingsKept();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, EndToEndStop,
+                         ::testing::Values(Stop{"Sigstop", SIGSTOP, false},
+                                           Stop{"Sigtstp", SIGTSTP, true}),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                           return info.param.name;
+                         });
 
 // Past the file size limit a write fails as on a full disk, which the door's trap
 // reports; the signal for it does not end the chat.

@@ -161,6 +161,15 @@ bool processExists(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+bool processStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line))
+    return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
 Tmux::Tmux(std::string socketName, std::string configFile)
     : socket_(std::move(socketName)), config_(std::move(configFile)) {
   std::ofstream config(config_);

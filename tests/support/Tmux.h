@@ -44,6 +44,8 @@ bool waitUntil(const std::function<bool()>& done, Millis bound = kWaitBound);
 // The pids below pid (children, grandchildren, ...) whose command name is comm.
 std::vector<pid_t> descendantsNamed(pid_t pid, const std::string& comm);
 bool processExists(pid_t pid);
+// Stopped by a signal (job control), not yet continued.
+bool processStopped(pid_t pid);
 std::string commandName(pid_t pid);
 
 class Tmux {

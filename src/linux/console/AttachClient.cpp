@@ -14,9 +14,9 @@
 
 #include "linux/console/AttachProtocol.h"
 #include "linux/console/ConsoleScreen.h"
+#include "linux/console/TerminalRenderer.h"
 #include "linux/os/Signals.h"
 #include "linux/os/TerminalGuard.h"
-#include "linux/console/TerminalRenderer.h"
 
 namespace lnx {
 namespace {
@@ -92,7 +92,12 @@ class Session {
         drainSignalDescriptor();
       if (const int signal = pendingSignal(); signal != 0)
         return {0, "gm_dt10 attach: stopped by " + signalName(signal) + "; the chat goes on"};
-      if (takeWindowResize() &&
+      // Back from a stop, the shell's modes and writing are on the terminal: raw again,
+      // and everything drawn again.
+      const bool continued = takeContinued();
+      if (continued)
+        TerminalGuard::takeAgain();
+      if ((takeWindowResize() || continued) &&
           !sendMessage(fd_, attach::redrawMessage(TerminalRenderer::querySize(STDOUT_FILENO))))
         return {0, "gm_dt10 attach: the door closed the console"};
       if (fds[1].revents != 0) {

@@ -11,8 +11,11 @@
 namespace lnx {
 namespace {
 
-constexpr std::size_t kReceiveLimit = 4096;
 constexpr std::size_t kMaxRefused = 8;
+// What the console reads of a client at its end, so that the close does not turn into a
+// reset: a client that still floods then loses the farewell, not the door its time.
+constexpr std::size_t kMessagesReadAtTheEnd = 64;
+constexpr uint64_t kMicrosecondsPerMs = 1000;
 
 bool sameUser(int fd) {
   ucred peer{};
@@ -22,8 +25,8 @@ bool sameUser(int fd) {
 
 } // namespace
 
-AttachedConsole::AttachedConsole(const std::string& path, int channel, KeySink& keys)
-    : socket_(path), channel_(channel), keys_(keys) {}
+AttachedConsole::AttachedConsole(const std::string& path, int channel, KeySink& keys, Now now)
+    : socket_(path), channel_(channel), keys_(keys), now_(std::move(now)) {}
 
 AttachedConsole::~AttachedConsole() {
   drop();
@@ -36,22 +39,47 @@ void AttachedConsole::watch(PollSet& set) {
   std::vector<pollfd>& fds = set.descriptors();
   pollIndex_ = fds.size();
   fds.push_back({socket_.descriptor(), POLLIN, 0});
-  fds.push_back({client_, POLLIN, 0});
+  fds.push_back({client_, static_cast<short>(queueHasRoom() ? POLLIN : 0), 0});
   for (int fd : refused_)
     fds.push_back({fd, POLLIN, 0});
   pollCount_ = 2 + refused_.size();
 }
 
 void AttachedConsole::ready(const PollSet& set) {
-  const std::string keys = takeInput(set.descriptors());
-  if (!keys.empty())
-    keys_.typed(keys);
+  takeInput(set.descriptors());
+  letSilentPeerGo();
+  handOverKeys();
 }
 
-std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
-  std::string keys;
+std::optional<uint64_t> AttachedConsole::wakeAtMicroseconds() {
+  if (client_ < 0 || sizeKnown_)
+    return std::nullopt;
+  return acceptedAt_ + kGreetingTimeoutMs * kMicrosecondsPerMs;
+}
+
+void AttachedConsole::letSilentPeerGo() {
+  const std::optional<uint64_t> due = wakeAtMicroseconds();
+  if (!due || now_() < *due)
+    return;
+  const std::string message = attach::kFarewell + std::string("no screen was asked for in time");
+  [[maybe_unused]] ssize_t sent =
+      ::send(client_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  drop();
+}
+
+// The keyboard is given more only once it has taken what it was given.
+void AttachedConsole::handOverKeys() {
+  if (queued_.empty() || keys_.holdsKeys())
+    return;
+  const std::size_t count = std::min(queued_.size(), kKeysPerHandOver);
+  const std::string keys = queued_.substr(0, count);
+  queued_.erase(0, count);
+  keys_.typed(keys);
+}
+
+void AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
   if (pollCount_ == 0 || fds.size() < pollIndex_ + pollCount_)
-    return keys;
+    return;
   const pollfd& listening = fds[pollIndex_];
   const pollfd& client = fds[pollIndex_ + 1];
   pollCount_ = 0;
@@ -62,8 +90,7 @@ std::string AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
   // A sysop who just attached has most likely sent the redraw request already.
   const bool fresh = client_ >= 0 && client_ != before;
   if (fresh || (client.fd >= 0 && client.fd == client_ && client.revents != 0))
-    readClient(keys);
-  return keys;
+    readClient();
 }
 
 void AttachedConsole::acceptWaiting() {
@@ -78,7 +105,7 @@ void AttachedConsole::acceptWaiting() {
                      " is in use: another sysop is attached");
     } else {
       client_ = fd;
-      everAttached_ = true;
+      acceptedAt_ = now_();
       sizeKnown_ = false;
       wantsFrame_ = false;
     }
@@ -104,10 +131,14 @@ void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& 
       continue;
     char buffer[kReceiveLimit];
     ssize_t n = 0;
-    do {
+    for (std::size_t read = 0; read < kMessagesPerLook;) {
       n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    } while (n > 0 || (n < 0 && errno == EINTR));
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+      if (n > 0)
+        ++read;
+      else if (n == 0 || errno != EINTR)
+        break;
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
       closed.push_back(fds[i].fd);
   }
   for (int fd : closed) {
@@ -122,12 +153,14 @@ void AttachedConsole::closeRefused() {
   refused_.clear();
 }
 
-void AttachedConsole::readClient(std::string& keys) {
+// A few messages a look, and only while the queue has room for one more.
+void AttachedConsole::readClient() {
   char buffer[kReceiveLimit];
-  for (;;) {
+  for (std::size_t read = 0; read < kMessagesPerLook && client_ >= 0 && queueHasRoom();) {
     const ssize_t n = recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
-      takeMessage(std::string_view(buffer, static_cast<std::size_t>(n)), keys);
+      takeMessage(std::string_view(buffer, static_cast<std::size_t>(n)));
+      ++read;
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -139,18 +172,20 @@ void AttachedConsole::readClient(std::string& keys) {
   }
 }
 
-void AttachedConsole::takeMessage(std::string_view message, std::string& keys) {
+void AttachedConsole::takeMessage(std::string_view message) {
   const std::string_view body = message.substr(1);
   if (message.front() == attach::kKeys && sizeKnown_) {
-    keys += body;
+    queued_ += body;
   } else if (message.front() == attach::kRedraw) {
     size_ = attach::redrawSize(body);
     sizeKnown_ = true;
+    everAttached_ = true;
     renderer_.emplace(-1);
     wantsFrame_ = true;
   }
 }
 
+// Keys still queued stay: a sysop's last keys (ESC, then detaching) reach the door.
 void AttachedConsole::drop() {
   if (client_ >= 0)
     close(client_);
@@ -206,7 +241,9 @@ void AttachedConsole::finish(const ConsoleScreen& screen) {
   // Keys still unread would turn the close into a reset, which loses the farewell.
   if (client_ >= 0) {
     char buffer[kReceiveLimit];
-    while (recv(client_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    for (std::size_t read = 0;
+         read < kMessagesReadAtTheEnd && recv(client_, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+         ++read) {
     }
   }
   drop();

@@ -25,6 +25,7 @@ class LinuxKeyboard : public pc::Keyboard, public KeySink, public WaitParty {
 
   std::string readKey() override;
   void typed(std::string_view bytes) override;
+  bool holdsKeys() const override { return decoder_.hasKey(); }
 
   bool inHand() override { return decoder_.hasKey(); }
   std::optional<uint64_t> wakeAtMicroseconds() override;

@@ -21,8 +21,8 @@ class SysopView : public WaitParty {
   // The view's size, when it is known.
   virtual std::optional<TerminalSize> size() const = 0;
   // The view needs a frame now though the screen has not changed (a sysop attached,
-  // asked for a redraw, resized the window). Asked before every wait; the frame that
-  // follows answers it.
+  // asked for a redraw, resized the window, came back from a stop). Asked before every wait; the
+  // frame that follows answers it.
   virtual bool takeFrameRequest() = 0;
   // Draws what changed since the view's last frame, the status line (CP437) under it.
   virtual void render(const ConsoleScreen& screen, const std::string& status) = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "linux/os/Signals.h"
+#include "linux/os/TerminalGuard.h"
 
 namespace lnx {
 namespace {
@@ -14,7 +15,17 @@ constexpr std::size_t kReadChunk = 256;
 
 } // namespace
 
-bool TerminalView::takeFrameRequest() { return takeWindowResize() && drawn_; }
+bool TerminalView::takeFrameRequest() {
+  const bool resized = takeWindowResize();
+  if (!takeContinued())
+    return resized && drawn_;
+  // Back from a stop: the shell had the terminal meanwhile, set its own modes and wrote
+  // on the screen, so the raw settings go back on and nothing drawn is trusted.
+  TerminalGuard::takeAgain();
+  if (!finished_)
+    renderer_ = TerminalRenderer(fd_);
+  return drawn_;
+}
 
 void TerminalView::render(const ConsoleScreen& screen, const std::string& status) {
   if (finished_)

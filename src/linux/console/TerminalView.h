@@ -1,7 +1,8 @@
 // The sysop's own terminal as a view: the console drawn on it (TerminalRenderer), its
 // raw key bytes read as the machine's wait finds them. A sysop is at it until its input
 // ends (end of file, EIO: a terminal that went away without a SIGHUP). A terminal never
-// drawn on (a run that showed nothing) is left untouched.
+// drawn on (a run that showed nothing) is left untouched. After a stop (job control) it
+// takes the terminal back into raw mode and draws it whole again.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -21,7 +22,7 @@ class TerminalView : public SysopView {
   bool attached() const override { return !ended_; }
   bool everAttached() const override { return true; }
   std::optional<TerminalSize> size() const override { return TerminalRenderer::querySize(fd_); }
-  // A window resized since the last frame.
+  // A window resized, or the process continued after a stop, since the last frame.
   bool takeFrameRequest() override;
   void render(const ConsoleScreen& screen, const std::string& status) override;
   void finish(const ConsoleScreen& screen) override;

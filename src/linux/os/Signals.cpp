@@ -15,6 +15,10 @@ namespace {
 
 // Caught whatever was in force before.
 constexpr std::array kStopSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+// Caught whatever was in force before: continuing is still the kernel's part.
+constexpr int kContinueSignal = SIGCONT;
+// Caught only while it would still stop the process.
+constexpr int kTerminalStopSignal = SIGTSTP;
 // Caught only while they would still end the process.
 constexpr std::array kOtherEndingSignals = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                             SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
@@ -26,16 +30,35 @@ struct Caught {
 
 std::atomic<int> caughtSignal{0};
 std::atomic<bool> windowResized{false};
+std::atomic<bool> continued{false};
 std::atomic<SignalHook> hook{nullptr};
+std::atomic<SignalHook> stopHook{nullptr};
 std::atomic<int> wakeRead{-1};
 std::atomic<int> wakeWrite{-1};
 int installCount = 0;
 std::vector<Caught> caughtSignals;
 
+// The terminal is given back before the stop, as the shell expects to find it. SIGSTOP
+// rather than the default action of SIGTSTP: that one the kernel drops in a process
+// group with no job-control shell above it (a door run from a script), and a sysop who
+// sent it wants the door stopped.
+void stopForTheTerminal() {
+  if (SignalHook giveBack = stopHook.load()) {
+    giveBack();
+  }
+  raise(SIGSTOP);
+  // Once continued; the stop may have been dropped, the terminal is taken again anyway.
+  continued = true;
+}
+
 void onSignal(int signalNumber) {
   int savedErrno = errno;
   if (signalNumber == SIGWINCH) {
     windowResized = true;
+  } else if (signalNumber == kContinueSignal) {
+    continued = true;
+  } else if (signalNumber == kTerminalStopSignal) {
+    stopForTheTerminal();
   } else {
     if (SignalHook restore = hook.load()) {
       restore();
@@ -58,7 +81,8 @@ void openWakePipe() {
   }
 }
 
-bool endsTheProcessNow(int signalNumber) {
+// The default action (to end or to stop the process) is in force.
+bool defaultInForce(int signalNumber) {
   struct sigaction current {};
   return sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
          current.sa_handler == SIG_DFL;
@@ -66,12 +90,16 @@ bool endsTheProcessNow(int signalNumber) {
 
 std::vector<int> signalsToCatch() {
   std::vector<int> signals(kStopSignals.begin(), kStopSignals.end());
+  signals.push_back(kContinueSignal);
+  if (defaultInForce(kTerminalStopSignal)) {
+    signals.push_back(kTerminalStopSignal);
+  }
   std::vector<int> others(kOtherEndingSignals.begin(), kOtherEndingSignals.end());
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
     others.push_back(realTime);
   }
   for (int other : others) {
-    if (endsTheProcessNow(other)) {
+    if (defaultInForce(other)) {
       signals.push_back(other);
     }
   }
@@ -117,6 +145,8 @@ void clearPendingSignal() { caughtSignal = 0; }
 
 bool takeWindowResize() { return windowResized.exchange(false); }
 
+bool takeContinued() { return continued.exchange(false); }
+
 int signalDescriptor() { return wakeRead.load(); }
 
 void drainSignalDescriptor() {
@@ -127,6 +157,8 @@ void drainSignalDescriptor() {
 }
 
 void setSignalHook(SignalHook restore) { hook = restore; }
+
+void setStopHook(SignalHook giveBack) { stopHook = giveBack; }
 
 std::string signalName(int signalNumber) {
   if (signalNumber >= SIGRTMIN && signalNumber <= SIGRTMAX) {

@@ -3,6 +3,11 @@
 // and wakes a poll() through a self-pipe. The main flow decides what the door does
 // about it (it ends the chat as the sysop's ESC would).
 //
+// Job control: SIGCONT is recorded and wakes the poll() too, so that the main flow takes
+// the terminal again (a shell set its own modes while the process was stopped) and
+// redraws it. SIGTSTP, while its default is in force, gives the terminal back (the stop
+// hook) and stops the process; it counts as continued once it runs again.
+//
 // Caught: the door's stop signals (TERM, HUP, INT, QUIT) always; the others whose
 // default is to end the process (USR1, USR2, ALRM, VTALRM, PROF, XCPU, POLL, PWR,
 // STKFLT and the real-time ones) while that default is still in force, so a handler
@@ -26,6 +31,8 @@ int pendingSignal();
 void clearPendingSignal();
 // True once after the terminal window changed size.
 bool takeWindowResize();
+// True once after the process was continued (SIGCONT, or back from SIGTSTP).
+bool takeContinued();
 
 // Readable after any caught signal; drainSignalDescriptor empties it. -1 before
 // the first installSignalHandlers.
@@ -36,6 +43,9 @@ void drainSignalDescriptor();
 // restore).
 using SignalHook = void (*)();
 void setSignalHook(SignalHook hook);
+// Run by SIGTSTP's handler before the process stops; async-signal-safe too (the terminal
+// guard's giving back, which leaves it in force).
+void setStopHook(SignalHook hook);
 
 // "TERM", "USR1", "RTMIN+3": the signal's name without its SIG.
 std::string signalName(int signalNumber);

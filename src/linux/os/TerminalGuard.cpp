@@ -19,12 +19,21 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h"; // colors reset, cursor sh
 // Read by signal handlers: plain data written before `active` is set.
 int guardedFd = -1;
 termios savedSettings{};
+termios rawSettings{};
 std::atomic<bool> active{false};
 bool exitHookRegistered = false;
 
 // Async-signal-safe: tcsetattr and write only.
 void restoreSavedSettings() {
   if (active.exchange(false)) {
+    tcsetattr(guardedFd, TCSANOW, &savedSettings);
+    [[maybe_unused]] ssize_t n = ::write(guardedFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  }
+}
+
+// Before a stop: the terminal as it was found, the guard still in force to take it again.
+void giveBackForStop() {
+  if (active.load()) {
     tcsetattr(guardedFd, TCSANOW, &savedSettings);
     [[maybe_unused]] ssize_t n = ::write(guardedFd, kLeaveSequence, sizeof kLeaveSequence - 1);
   }
@@ -51,18 +60,20 @@ TerminalGuard::TerminalGuard(int fd) {
   }
   guardedFd = fd;
   savedSettings = saved;
+  rawSettings = rawFrom(saved);
   if (!exitHookRegistered) {
     std::atexit(restoreSavedSettings);
     exitHookRegistered = true;
   }
   setSignalHook(restoreSavedSettings);
+  setStopHook(giveBackForStop);
   installSignalHandlers();
   active = true;
-  termios raw = rawFrom(saved);
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+  if (tcsetattr(fd, TCSANOW, &rawSettings) != 0) {
     int error = errno;
     restore();
     removeSignalHandlers();
+    setStopHook(nullptr);
     setSignalHook(nullptr);
     throw std::system_error(error, std::generic_category(), "raw terminal mode");
   }
@@ -71,9 +82,19 @@ TerminalGuard::TerminalGuard(int fd) {
 TerminalGuard::~TerminalGuard() {
   restore();
   removeSignalHandlers();
+  setStopHook(nullptr);
   setSignalHook(nullptr);
 }
 
 void TerminalGuard::restore() { restoreSavedSettings(); }
+
+// A door continued in the background is stopped again here (SIGTTOU) until it is brought
+// to the foreground, as any program that sets its terminal's modes is.
+void TerminalGuard::takeAgain() {
+  if (active.load()) {
+    while (tcsetattr(guardedFd, TCSANOW, &rawSettings) != 0 && errno == EINTR) {
+    }
+  }
+}
 
 } // namespace lnx

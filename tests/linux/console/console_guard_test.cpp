@@ -123,6 +123,49 @@ TEST_F(TerminalGuardTest, WindowChangeIsNoEndingSignal) {
   lnx::drainSignalDescriptor();
 }
 
+// A shell that had the terminal while the door was stopped set its own modes: the door,
+// continued, takes it again; a guard that restored the terminal already does not.
+TEST_F(TerminalGuardTest, ContinueIsNoEndingSignalAndTakesTheTerminalAgain) {
+  lnx::TerminalGuard guard(slave_);
+  const termios raw = settingsOf(slave_);
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+  ASSERT_EQ(raise(SIGCONT), 0);
+  EXPECT_EQ(lnx::pendingSignal(), 0);
+  pollfd wake{lnx::signalDescriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 1000), 1);
+  lnx::drainSignalDescriptor();
+  EXPECT_TRUE(lnx::takeContinued());
+  EXPECT_FALSE(lnx::takeContinued());
+  lnx::TerminalGuard::takeAgain();
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), raw));
+  guard.restore();
+  lnx::TerminalGuard::takeAgain();
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+}
+
+// SIGTSTP gives the terminal back before the process stops; once continued it is taken
+// again. In a child, which is what stops.
+TEST_F(TerminalGuardTest, TerminalStopGivesTheTerminalBackUntilContinued) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    lnx::TerminalGuard guard(slave_);
+    raise(SIGTSTP); // stopped here until SIGCONT
+    const bool continued = lnx::takeContinued() && lnx::pendingSignal() == 0;
+    lnx::TerminalGuard::takeAgain();
+    _exit(continued ? 0 : 1); // no exit hook: the terminal stays as the guard left it
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(sameSettings(settingsOf(slave_), before_));
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(settingsOf(slave_).c_lflag & (ICANON | ECHO), 0u) << "raw again";
+}
+
 TEST_F(TerminalGuardTest, StdExitRestores) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
