@@ -14,7 +14,7 @@
 #include "app/sysop/PaneLineWatch.h"
 #include "app/sysop/SysopPager.h"
 #include "app/sysop/SysopWaitKeyboard.h"
-#include "linux/console/AttachedConsole.h"
+#include "linux/attach/AttachedConsole.h"
 #include "linux/console/LinuxConsole.h"
 #include "linux/console/LinuxKeyboard.h"
 #include "linux/console/PlainScreenSink.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/sysop/PaneLineWatch.h"
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 #include "support/ChatScenario.h"
 
 namespace {

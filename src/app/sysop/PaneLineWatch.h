@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 #include "linux/console/ScreenListener.h"
 
 namespace lnx {

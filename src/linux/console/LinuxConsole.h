@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 #include "linux/console/ScreenListener.h"
 #include "linux/console/SysopView.h"
 #include "linux/wait/MachineWait.h"

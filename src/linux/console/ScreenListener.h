@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 
 namespace lnx {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "linux/console/ConsoleScreen.h"
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/ConsoleScreen.h"
+#include "linux/screen/TerminalRenderer.h"
 #include "linux/wait/WaitParty.h"
 
 namespace lnx {

@@ -10,7 +10,7 @@
 
 #include "linux/console/KeySink.h"
 #include "linux/console/SysopView.h"
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/TerminalRenderer.h"
 
 namespace lnx {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "linux/console/AttachClient.h"
+#include "linux/attach/AttachClient.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "linux/console/AttachProtocol.h"
-#include "linux/console/ConsoleScreen.h"
-#include "linux/console/TerminalRenderer.h"
+#include "linux/attach/AttachProtocol.h"
+#include "linux/screen/ConsoleScreen.h"
+#include "linux/screen/TerminalRenderer.h"
 #include "linux/os/Signals.h"
 #include "linux/os/TerminalGuard.h"
 

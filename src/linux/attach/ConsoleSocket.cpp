@@ -1,4 +1,4 @@
-#include "linux/console/ConsoleSocket.h"
+#include "linux/attach/ConsoleSocket.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "linux/console/ConsoleSocket.h"
+#include "linux/attach/ConsoleSocket.h"
 #include "support/ScratchDir.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 #include "linux/console/KeySink.h"
 #include "linux/console/LinuxConsole.h"
 #include "linux/console/SysopView.h"
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/TerminalRenderer.h"
 #include "linux/console/TerminalView.h"
 #include "linux/text/Utf8.h"
 #include "linux/wait/MachineWait.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 
 namespace lnx {
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/console/ConsoleScreen.h"
-#include "linux/console/ConsoleSocket.h"
+#include "linux/screen/ConsoleScreen.h"
+#include "linux/attach/ConsoleSocket.h"
 #include "linux/console/KeySink.h"
 #include "linux/console/SysopView.h"
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/TerminalRenderer.h"
 #include "linux/wait/MachineWait.h"
 
 namespace lnx {

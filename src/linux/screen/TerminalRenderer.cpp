@@ -1,4 +1,4 @@
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/TerminalRenderer.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>

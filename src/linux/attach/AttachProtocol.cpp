@@ -1,4 +1,4 @@
-#include "linux/console/AttachProtocol.h"
+#include "linux/attach/AttachProtocol.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "linux/console/AttachedConsole.h"
+#include "linux/attach/AttachedConsole.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "linux/console/AttachProtocol.h"
+#include "linux/attach/AttachProtocol.h"
 
 namespace lnx {
 namespace {

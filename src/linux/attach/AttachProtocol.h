@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "linux/console/TerminalRenderer.h"
+#include "linux/screen/TerminalRenderer.h"
 
 namespace lnx::attach {
 

@@ -1,4 +1,4 @@
-#include "linux/console/ConsoleScreen.h"
+#include "linux/screen/ConsoleScreen.h"
 
 #include <algorithm>
 #include <utility>
