@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "linux/screen/ConsoleScreen.h"
-#include "linux/screen/TerminalRenderer.h"
+#include "console/screen/ConsoleScreen.h"
+#include "console/screen/TerminalRenderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

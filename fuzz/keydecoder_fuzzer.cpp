@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "linux/console/KeyDecoder.h"
+#include "console/views/KeyDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lnx::KeyDecoder decoder;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/sysop/PaneLineWatch.h"
-#include "linux/attach/AttachProtocol.h"
-#include "linux/screen/ConsoleScreen.h"
+#include "console/attach/AttachProtocol.h"
+#include "console/screen/ConsoleScreen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

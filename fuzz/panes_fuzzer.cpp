@@ -13,7 +13,7 @@
 
 #include "chat/EchoOutcome.h"
 #include "chat/PaneEcho.h"
-#include "linux/screen/ConsoleScreen.h"
+#include "console/screen/ConsoleScreen.h"
 #include "sim/SimMachine.h"
 #include "state/Door.h"
 #include "support/WholeDoor.h"

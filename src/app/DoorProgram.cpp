@@ -18,7 +18,7 @@
 #include "app/sysop/CallInfo.h"
 #include "app/sysop/SysopAdvice.h"
 #include "chat/RunDoor.h"
-#include "linux/attach/AttachClient.h"
+#include "console/attach/AttachClient.h"
 #include "linux/port/ComLines.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/os/Signals.h"

@@ -12,7 +12,7 @@
 #include "app/SysopTerminal.h"
 #include "app/settings/StartRefused.h"
 #include "app/sysop/StatusLine.h"
-#include "linux/attach/ConsoleSocket.h"
+#include "console/attach/ConsoleSocket.h"
 #include "linux/os/Signals.h"
 
 namespace lnx {

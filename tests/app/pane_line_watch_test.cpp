@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/sysop/PaneLineWatch.h"
-#include "linux/screen/ConsoleScreen.h"
+#include "console/screen/ConsoleScreen.h"
 #include "support/ChatScenario.h"
 
 namespace {

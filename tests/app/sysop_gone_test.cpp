@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "fixture/DemoBbs.h"
-#include "linux/console/LinuxKeyboard.h"
-#include "linux/console/StopKeyboard.h"
-#include "linux/console/TerminalView.h"
+#include "console/views/LinuxKeyboard.h"
+#include "console/views/StopKeyboard.h"
+#include "console/views/TerminalView.h"
 #include "linux/wait/MachineWait.h"
 #include "support/ChildProcess.h"
 #include "support/DoorShell.h"

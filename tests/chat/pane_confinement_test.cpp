@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/screen/ConsoleScreen.h"
+#include "console/screen/ConsoleScreen.h"
 #include "support/ChatScenario.h"
 
 namespace {

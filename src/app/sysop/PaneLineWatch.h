@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "linux/screen/ConsoleScreen.h"
-#include "linux/console/ScreenListener.h"
+#include "console/screen/ConsoleScreen.h"
+#include "console/views/ScreenListener.h"
 
 namespace lnx {
 

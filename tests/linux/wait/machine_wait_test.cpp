@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "linux/console/LinuxKeyboard.h"
-#include "linux/console/TerminalView.h"
+#include "console/views/LinuxKeyboard.h"
+#include "console/views/TerminalView.h"
 #include "linux/port/MachineWaitParty.h"
 #include "linux/line/StreamLine.h"
 #include "linux/wait/DeadlineParty.h"

@@ -1,0 +1,253 @@
+#include "console/attach/AttachedConsole.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/attach/AttachProtocol.h"
+
+namespace lnx {
+namespace {
+
+constexpr std::size_t kMaxRefused = 8;
+// What the console reads of a client at its end, so that the close does not turn into a
+// reset: a client that still floods then loses the farewell, not the door its time.
+constexpr std::size_t kMessagesReadAtTheEnd = 64;
+constexpr uint64_t kMicrosecondsPerMs = 1000;
+
+bool sameUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+} // namespace
+
+AttachedConsole::AttachedConsole(const std::string& path, int channel, KeySink& keys, Now now)
+    : socket_(path), channel_(channel), keys_(keys), now_(std::move(now)) {}
+
+AttachedConsole::~AttachedConsole() {
+  drop();
+  closeRefused();
+}
+
+// The sysop's connection is watched at a fixed place after the listening socket, closed
+// (-1, which poll() passes over) or not.
+void AttachedConsole::watch(PollSet& set) {
+  std::vector<pollfd>& fds = set.descriptors();
+  pollIndex_ = fds.size();
+  fds.push_back({socket_.descriptor(), POLLIN, 0});
+  fds.push_back({client_, static_cast<short>(queueHasRoom() ? POLLIN : 0), 0});
+  for (int fd : refused_)
+    fds.push_back({fd, POLLIN, 0});
+  pollCount_ = 2 + refused_.size();
+}
+
+void AttachedConsole::ready(const PollSet& set) {
+  takeInput(set.descriptors());
+  letSilentPeerGo();
+  handOverKeys();
+}
+
+std::optional<uint64_t> AttachedConsole::wakeAtMicroseconds() {
+  if (client_ < 0 || sizeKnown_)
+    return std::nullopt;
+  return acceptedAt_ + kGreetingTimeoutMs * kMicrosecondsPerMs;
+}
+
+void AttachedConsole::letSilentPeerGo() {
+  const std::optional<uint64_t> due = wakeAtMicroseconds();
+  if (!due || now_() < *due)
+    return;
+  const std::string message = attach::kFarewell + std::string("no screen was asked for in time");
+  [[maybe_unused]] ssize_t sent =
+      ::send(client_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  drop();
+}
+
+// The keyboard is given more only once it has taken what it was given.
+void AttachedConsole::handOverKeys() {
+  if (queued_.empty() || keys_.holdsKeys())
+    return;
+  const std::size_t count = std::min(queued_.size(), kKeysPerHandOver);
+  const std::string keys = queued_.substr(0, count);
+  queued_.erase(0, count);
+  keys_.typed(keys);
+}
+
+void AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
+  if (pollCount_ == 0 || fds.size() < pollIndex_ + pollCount_)
+    return;
+  const pollfd& listening = fds[pollIndex_];
+  const pollfd& client = fds[pollIndex_ + 1];
+  pollCount_ = 0;
+  const int before = client_;
+  readRefused(pollIndex_ + 2, fds);
+  if (listening.revents != 0)
+    acceptWaiting();
+  // A sysop who just attached has most likely sent the redraw request already.
+  const bool fresh = client_ >= 0 && client_ != before;
+  if (fresh || (client.fd >= 0 && client.fd == client_ && client.revents != 0))
+    readClient();
+}
+
+void AttachedConsole::acceptWaiting() {
+  for (;;) {
+    const int fd = accept4(socket_.descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+      return;
+    if (finished_ || !sameUser(fd)) {
+      refuse(fd, "the console of node " + std::to_string(channel_) + " is not open to you");
+    } else if (client_ >= 0) {
+      refuse(fd, "the console of node " + std::to_string(channel_) +
+                     " is in use: another sysop is attached");
+    } else {
+      client_ = fd;
+      acceptedAt_ = now_();
+      sizeKnown_ = false;
+      wantsFrame_ = false;
+    }
+  }
+}
+
+void AttachedConsole::refuse(int fd, const std::string& why) {
+  const std::string message = attach::kFarewell + why;
+  [[maybe_unused]] ssize_t sent =
+      ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (refused_.size() >= kMaxRefused) {
+    close(refused_.front());
+    refused_.erase(refused_.begin());
+  }
+  refused_.push_back(fd);
+}
+
+// What a refused peer sends is dropped; its end closed, ours is closed too.
+void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& fds) {
+  std::vector<int> closed;
+  for (std::size_t i = first; i < fds.size() && i < pollIndex_ + 2 + refused_.size(); ++i) {
+    if (fds[i].revents == 0)
+      continue;
+    char buffer[kReceiveLimit];
+    ssize_t n = 0;
+    for (std::size_t read = 0; read < kMessagesPerLook;) {
+      n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0)
+        ++read;
+      else if (n == 0 || errno != EINTR)
+        break;
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+      closed.push_back(fds[i].fd);
+  }
+  for (int fd : closed) {
+    close(fd);
+    refused_.erase(std::remove(refused_.begin(), refused_.end(), fd), refused_.end());
+  }
+}
+
+void AttachedConsole::closeRefused() {
+  for (int fd : refused_)
+    close(fd);
+  refused_.clear();
+}
+
+// A few messages a look, and only while the queue has room for one more.
+void AttachedConsole::readClient() {
+  char buffer[kReceiveLimit];
+  for (std::size_t read = 0; read < kMessagesPerLook && client_ >= 0 && queueHasRoom();) {
+    const ssize_t n = recv(client_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      takeMessage(std::string_view(buffer, static_cast<std::size_t>(n)));
+      ++read;
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return;
+    drop(); // the sysop detached (or the client died)
+    return;
+  }
+}
+
+void AttachedConsole::takeMessage(std::string_view message) {
+  const std::string_view body = message.substr(1);
+  if (message.front() == attach::kKeys && sizeKnown_) {
+    queued_ += body;
+  } else if (message.front() == attach::kRedraw) {
+    size_ = attach::redrawSize(body);
+    sizeKnown_ = true;
+    everAttached_ = true;
+    renderer_.emplace(-1);
+    wantsFrame_ = true;
+  }
+}
+
+// Keys still queued stay: a sysop's last keys (ESC, then detaching) reach the door.
+void AttachedConsole::drop() {
+  if (client_ >= 0)
+    close(client_);
+  client_ = -1;
+  renderer_.reset();
+  sizeKnown_ = false;
+  wantsFrame_ = false;
+}
+
+bool AttachedConsole::send(char kind, std::string_view body) {
+  do {
+    const std::string_view part = body.substr(0, attach::kMaxBody);
+    body.remove_prefix(part.size());
+    std::string message(1, kind);
+    message += part;
+    ssize_t n = -1;
+    do {
+      n = ::send(client_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        drop();
+        return false;
+      }
+      // A client that stopped reading gets the whole screen again once it reads.
+      renderer_.emplace(-1);
+      wantsFrame_ = true;
+      return false;
+    }
+  } while (!body.empty());
+  return true;
+}
+
+void AttachedConsole::render(const ConsoleScreen& screen, const std::string& status) {
+  if (client_ < 0 || !sizeKnown_ || !renderer_)
+    return;
+  wantsFrame_ = false;
+  renderer_->setStatusLine(status);
+  const std::string frame = renderer_->frame(screen, size_);
+  if (!frame.empty())
+    send(attach::kScreen, frame);
+}
+
+void AttachedConsole::finish(const ConsoleScreen& screen) {
+  if (finished_)
+    return;
+  finished_ = true;
+  if (client_ >= 0 && sizeKnown_ && renderer_) {
+    const std::string frame = renderer_->frame(screen, size_);
+    if (send(attach::kScreen, frame + renderer_->finishing(screen)) && client_ >= 0)
+      send(attach::kFarewell, farewell_);
+  }
+  // Keys still unread would turn the close into a reset, which loses the farewell.
+  if (client_ >= 0) {
+    char buffer[kReceiveLimit];
+    for (std::size_t read = 0;
+         read < kMessagesReadAtTheEnd && recv(client_, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+         ++read) {
+    }
+  }
+  drop();
+  closeRefused();
+}
+
+} // namespace lnx
