@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 #include "linux/text/Utf8Translator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

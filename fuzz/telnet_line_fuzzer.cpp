@@ -20,8 +20,8 @@
 
 #include "linux/port/LineWait.h"
 #include "linux/line/LinuxLine.h"
-#include "linux/line/TelnetCodec.h"
-#include "linux/line/TelnetLine.h"
+#include "linux/net/TelnetCodec.h"
+#include "linux/net/TelnetLine.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
 

@@ -276,8 +276,15 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
   EXPECT_EQ(attachStatus("short"), 0);
 
   attach("tall", 26);
-  const std::string status = " node 1 │ Carol Caller │ 55 min left │ tcp";
-  ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
+  // 55 minutes left, or 54 once the chat has crossed the turn of a minute.
+  const std::string status = " node 1 │ Carol Caller │ 5[45] min left │ tcp";
+  const auto statusRowShows = [&](const std::string& pattern) {
+    return e2e::waitUntil([&] {
+      const std::vector<std::string> rows = tmux->rows("tall");
+      return rows.size() >= 26 && std::regex_match(rows[25], std::regex(pattern));
+    });
+  };
+  ASSERT_TRUE(statusRowShows(status)) << shown("tall");
   EXPECT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
   EXPECT_EQ(caller.received.find("min left"), std::string::npos);
   // A window made smaller loses the status line, made taller again shows it again.
@@ -286,13 +293,13 @@ TEST_F(AttachEndToEnd, StatusLineOnRow26OfTheSysopsTerminalOnly) {
   EXPECT_TRUE(e2e::waitUntil([&] { return shown("tall").find("min left") == std::string::npos; }))
       << shown("tall");
   tmux->resize("tall", kColumns, 26);
-  ASSERT_TRUE(tmux->waitForRow("tall", 26, status)) << shown("tall");
+  ASSERT_TRUE(statusRowShows(status)) << shown("tall");
   // Hung up: the door sees it at its next write, the sysop's key (whose echo the lost
   // carrier silences). The attached sysop ends the chat; had none been attached, the
   // door would have ended it, as a door with no terminal does.
   caller.hangUp();
   tmux->type("tall", "x");
-  EXPECT_TRUE(tmux->waitForRow("tall", 26, status + " │ carrier lost")) << shown("tall");
+  EXPECT_TRUE(statusRowShows(status + " │ carrier lost")) << shown("tall");
   EXPECT_TRUE(waitForPicture("tall", chatPicture("", ""))) << shown("tall");
   tmux->press("tall", "C-]");
   EXPECT_EQ(attachStatus("tall"), 0);

@@ -30,7 +30,7 @@
 #include <tuple>
 #include <vector>
 
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 #include "support/ChildProcess.h"
 #include "support/DropFileText.h"
 #include "support/Files.h"

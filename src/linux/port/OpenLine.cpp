@@ -12,7 +12,7 @@
 #include "linux/layer/RawTerminalLine.h"
 #include "linux/line/SerialLine.h"
 #include "linux/line/StreamLine.h"
-#include "linux/line/TelnetLine.h"
+#include "linux/net/TelnetLine.h"
 #include "linux/layer/TypeAheadLine.h"
 #include "linux/layer/Utf8Line.h"
 

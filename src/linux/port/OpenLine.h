@@ -7,7 +7,7 @@
 
 #include "linux/port/LineSetting.h"
 #include "linux/line/LinuxLine.h"
-#include "linux/line/TcpEndpoint.h"
+#include "linux/net/TcpEndpoint.h"
 
 namespace lnx {
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "linux/line/StreamLine.h"
-#include "linux/line/TelnetCodec.h"
-#include "linux/line/TelnetLine.h"
+#include "linux/net/TelnetCodec.h"
+#include "linux/net/TelnetLine.h"
 #include "support/LinePeer.h"
 
 namespace {

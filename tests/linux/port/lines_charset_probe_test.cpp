@@ -16,7 +16,7 @@
 #include "linux/text/CursorReportReader.h"
 #include "linux/port/OpenLine.h"
 #include "linux/line/StreamLine.h"
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 #include "linux/layer/TypeAheadLine.h"
 #include "linux/text/Utf8.h"
 #include "support/LinePeer.h"

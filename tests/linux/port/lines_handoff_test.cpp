@@ -20,8 +20,8 @@
 
 #include "linux/layer/HangUpOnSignalLine.h"
 #include "linux/port/OpenLine.h"
-#include "linux/line/TcpEndpoint.h"
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TcpEndpoint.h"
+#include "linux/net/TelnetCodec.h"
 #include "linux/os/Signals.h"
 #include "pc/Line.h"
 #include "support/LinePeer.h"

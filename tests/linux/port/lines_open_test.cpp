@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "linux/port/OpenLine.h"
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 #include "support/LinePeer.h"
 
 namespace {

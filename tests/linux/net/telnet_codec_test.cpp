@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "linux/line/TelnetLine.h"
+#include "linux/net/TelnetLine.h"
 
 namespace lnx {
 

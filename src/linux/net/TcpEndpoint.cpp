@@ -1,4 +1,4 @@
-#include "linux/line/TcpEndpoint.h"
+#include "linux/net/TcpEndpoint.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

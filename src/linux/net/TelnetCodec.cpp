@@ -1,4 +1,4 @@
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 
 namespace lnx {
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "linux/port/OpenLine.h"
-#include "linux/line/TelnetLine.h"
+#include "linux/net/TelnetLine.h"
 #include "support/LinePeer.h"
 
 extern char** environ;

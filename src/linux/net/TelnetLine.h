@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "linux/line/StreamLine.h"
-#include "linux/line/TelnetCodec.h"
+#include "linux/net/TelnetCodec.h"
 
 namespace lnx {
 
