@@ -1,7 +1,7 @@
 // The transcript at its edges: a caller the door has no name for, a file that cannot take
-// the whole line (a full disk), which the sysop is told of once; and the lines found in a
-// real chat when a sysop rubs a line out to its start and types it again, or ends it with
-// Enter and waits.
+// the whole line (a full disk) or a directory gone before the first line, each told of
+// once; and the lines found in a real chat when a sysop rubs a line out to its start and
+// types it again, or ends it with Enter and waits.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -64,6 +64,20 @@ TEST_F(TranscriptEdges, AFileThatCannotTakeTheLineIsToldOnce) {
   signal(SIGXFSZ, previous);
   EXPECT_NE(said.find("could not be written in full"), std::string::npos) << said;
   EXPECT_EQ(said.find("could not"), said.rfind("could not")) << "told once: " << said;
+}
+
+TEST_F(TranscriptEdges, ADirectoryGoneBeforeTheFirstLineIsToldOnce) {
+  const fs::path chats = dir / "chats";
+  fs::create_directory(chats);
+  const lnx::CallInfo call{.known = true, .channel = 1, .callerName = "Casey"};
+  lnx::ChatTranscript transcript(chats.string(), [&] { return call; });
+  fs::remove(chats);
+  testing::internal::CaptureStderr();
+  for (const char* line : {"one", "two", "three"})
+    transcript.addLine(lnx::PaneSide::Caller, line);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no transcript"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no transcript"), said.rfind("no transcript")) << "told once: " << said;
 }
 
 // The sysop's lines of a chat on the simulated PC, each with whether it came only when

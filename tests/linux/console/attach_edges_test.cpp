@@ -1,7 +1,7 @@
 // The attached sysop's console at its edges: the redraw request's bytes on the wire, a
 // directory others may write in, a second door on the node, a socket a later door made at
-// the same path, a screen frame larger than one message, and a sysop who comes after the
-// door has finished.
+// the same path, a screen frame larger than one message, a sysop still typing as the door
+// ends, and a sysop who comes after the door has finished.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -156,6 +156,25 @@ TEST_F(AttachEdges, ABusyScreenComesInMessagesTheClientCanTake) {
     ++messages;
   }
   EXPECT_GT(messages, 1) << "a frame of " << total << " bytes";
+  close(sysop);
+}
+
+TEST_F(AttachEdges, ASysopTypingAsTheDoorEndsStillGetsTheFarewell) {
+  Door door(dir / "node1.sock");
+  door.console.setFarewell("the chat on node 1 has ended");
+  const int sysop = connectTo(dir / "node1.sock");
+  ASSERT_GE(sysop, 0);
+  const std::string redraw = lnx::attach::redrawMessage(TerminalSize{25, 80});
+  ASSERT_EQ(send(sysop, redraw.data(), redraw.size(), 0), static_cast<ssize_t>(redraw.size()));
+  door.service();
+  ASSERT_TRUE(door.console.attached());
+  const std::string keys = std::string(1, lnx::attach::kKeys) + "still typing";
+  ASSERT_EQ(send(sysop, keys.data(), keys.size(), 0), static_cast<ssize_t>(keys.size()));
+  door.console.finish(door.screen); // the keys are never read
+  std::string last;
+  for (std::string message = receive(sysop); !message.empty(); message = receive(sysop, 100))
+    last = message;
+  EXPECT_EQ(last, "xthe chat on node 1 has ended");
   close(sysop);
 }
 
