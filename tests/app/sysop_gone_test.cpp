@@ -4,6 +4,7 @@
 // real door with a terminal whose far side closes, and with no terminal at all.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -55,9 +56,15 @@ struct KeyboardInput {
       if (input == Input::EndOfFile)
         closeOther();
       break;
-    case Input::FarSideClosed: // reads say EIO
-      EXPECT_EQ(openpty(&other, &fd, nullptr, nullptr, nullptr), 0);
+    case Input::FarSideClosed:
+      // The keyboard on a pty's master whose slave has closed: reads say EIO (a slave
+      // whose master closed reads end of file instead).
+      EXPECT_EQ(openpty(&fd, &other, nullptr, nullptr, nullptr), 0);
       closeOther();
+      {
+        char probe = 0;
+        EXPECT_EQ(read(fd, &probe, 1) < 0 ? errno : 0, EIO);
+      }
       break;
     case Input::None:
       break;
