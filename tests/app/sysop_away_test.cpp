@@ -35,6 +35,7 @@
 #include "console/attach/ConsoleSocket.h"
 #include "console/screen/TerminalRenderer.h"
 #include "linux/wait/MachineWait.h"
+#include "support/ConsolePeer.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"
 #include "support/LinePeer.h"
@@ -100,18 +101,6 @@ TEST(ConsoleSocketPath, PercentNIsTheChannel) {
 
 // --- the console's socket ---------------------------------------------------------
 
-int connectTo(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 using ConsoleSocketTest = TempDir;
 
 TEST_F(ConsoleSocketTest, IsPrivateAndGoneAfterwards) {
@@ -149,7 +138,7 @@ TEST_F(ConsoleSocketTest, ReplacesTheSocketOfADoorThatDied) {
   ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(stale); // bound, never listened on: nobody answers
   lnx::ConsoleSocket socket(path.string());
-  const int client = connectTo(path);
+  const int client = e2e::connectToConsole(path);
   EXPECT_GE(client, 0);
   close(client);
 }
@@ -180,11 +169,7 @@ struct Door : lnx::KeySink {
   bool holding = false;
 };
 
-std::string receive(int fd) {
-  char buffer[8192];
-  const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-}
+std::string receive(int fd) { return e2e::receiveMessage(fd); }
 
 void sendMessage(int fd, const std::string& message) {
   ASSERT_EQ(send(fd, message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
@@ -195,7 +180,7 @@ using AttachedConsoleTest = TempDir;
 TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   Door door(dir / "node1.sock");
   door.screen.write("\x1b[2;41Hhello");
-  const int first = connectTo(dir / "node1.sock");
+  const int first = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(first, 0);
   sendMessage(first, lnx::attach::redrawMessage(lnx::TerminalSize{26, 80}));
   door.service();
@@ -211,7 +196,7 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   sendMessage(first, std::string(1, lnx::attach::kKeys) + "hi\x1b");
   EXPECT_EQ(door.service(), "hi\x1b");
 
-  const int second = connectTo(dir / "node1.sock");
+  const int second = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(second, 0);
   door.service();
   EXPECT_EQ(receive(second), "xthe console of node 1 is in use: another sysop is attached");
@@ -221,7 +206,7 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
   close(first); // the sysop detaches; the next one is drawn everything
   door.service();
   EXPECT_FALSE(door.console.attached());
-  const int third = connectTo(dir / "node1.sock");
+  const int third = e2e::connectToConsole(dir / "node1.sock");
   sendMessage(third, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
   door.service();
   door.console.render(door.screen, " node 1");
@@ -244,7 +229,7 @@ TEST_F(AttachedConsoleTest, OneSysopAtATimeAndTheScreenOnAttach) {
 TEST_F(AttachedConsoleTest, AFloodingPeerIsReadABoundedAmountAndHeldBack) {
   using Console = lnx::AttachedConsole;
   Door door(dir / "node1.sock");
-  const int peer = connectTo(dir / "node1.sock");
+  const int peer = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(peer, 0);
   sendMessage(peer, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
   door.service();
@@ -298,14 +283,14 @@ TEST_F(AttachedConsoleTest, AFloodingPeerIsReadABoundedAmountAndHeldBack) {
 TEST_F(AttachedConsoleTest, ASilentPeerIsNoSysopAndIsLetGo) {
   uint64_t now = 1'000'000;
   Door door(dir / "node1.sock", [&] { return now; });
-  const int silent = connectTo(dir / "node1.sock");
+  const int silent = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(silent, 0);
   door.service();
   EXPECT_FALSE(door.console.attached());
   EXPECT_FALSE(door.console.everAttached());
   const uint64_t timeout = lnx::AttachedConsole::kGreetingTimeoutMs * 1000;
   EXPECT_EQ(door.console.wakeAtMicroseconds(), std::optional(now + timeout));
-  const int second = connectTo(dir / "node1.sock");
+  const int second = e2e::connectToConsole(dir / "node1.sock");
   door.service();
   EXPECT_EQ(receive(second), "xthe console of node 1 is in use: another sysop is attached");
   close(second);
@@ -322,7 +307,7 @@ TEST_F(AttachedConsoleTest, ASilentPeerIsNoSysopAndIsLetGo) {
   EXPECT_EQ(door.console.wakeAtMicroseconds(), std::nullopt);
 
   // A sysop who asks for the screen is attached, and no timeout is left running.
-  const int sysop = connectTo(dir / "node1.sock");
+  const int sysop = e2e::connectToConsole(dir / "node1.sock");
   sendMessage(sysop, lnx::attach::redrawMessage(lnx::TerminalSize{25, 80}));
   door.service();
   EXPECT_TRUE(door.console.attached());
@@ -350,7 +335,7 @@ TEST_F(AttachedConsoleTest, APeerOfAnotherUserIsLetGo) {
     close(result[0]);
     if (setgid(65534) != 0 || setuid(65534) != 0)
       _exit(2);
-    const int fd = connectTo(dir / "node1.sock");
+    const int fd = e2e::connectToConsole(dir / "node1.sock");
     if (fd < 0)
       _exit(3);
     // A door that let it in would send nothing before a redraw request.

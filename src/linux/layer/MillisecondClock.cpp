@@ -1,13 +1,9 @@
 #include "linux/layer/MillisecondClock.h"
 
-#include <chrono>
+#include "linux/os/SteadyClock.h"
 
 namespace lnx {
 
-uint64_t steadyMilliseconds() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+uint64_t steadyMilliseconds() { return steadyMicroseconds() / 1000; }
 
 } // namespace lnx

@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 
 #include "linux/os/Signals.h"
@@ -19,12 +18,6 @@ void takeEarlier(std::optional<uint64_t>& until, std::optional<uint64_t> other) 
 }
 
 } // namespace
-
-uint64_t MachineWait::nowMicroseconds() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(
-      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void MachineWait::loopPassed() {
   for (WaitParty* party : parties_)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "linux/os/SteadyClock.h"
 #include "linux/wait/PollSet.h"
 #include "linux/wait/WaitParty.h"
 
@@ -35,7 +36,7 @@ class MachineWait {
   // kBusyLookIntervalMs). False when it did neither.
   bool pass();
 
-  static uint64_t nowMicroseconds();
+  static uint64_t nowMicroseconds() { return steadyMicroseconds(); }
 
  private:
   bool inHand();

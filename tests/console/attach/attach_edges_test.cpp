@@ -20,6 +20,7 @@
 #include "console/attach/AttachedConsole.h"
 #include "console/screen/ConsoleScreen.h"
 #include "console/attach/ConsoleSocket.h"
+#include "support/ConsolePeer.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -61,26 +62,9 @@ class AttachEdges : public ::testing::Test {
   fs::path dir;
 };
 
-int connectTo(const fs::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // One message, or nothing when none comes in time.
 std::string receive(int fd, int timeoutMs = 1000) {
-  pollfd ready{fd, POLLIN, 0};
-  if (poll(&ready, 1, timeoutMs) <= 0)
-    return {};
-  char buffer[3 * lnx::attach::kMaxBody];
-  const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  return e2e::receiveMessage(fd, e2e::Millis(timeoutMs));
 }
 
 struct Door : lnx::KeySink {
@@ -110,7 +94,7 @@ TEST_F(AttachEdges, ADoorLeavesTheSocketALaterDoorMadeAtItsPath) {
   lnx::ConsoleSocket second(path.string());
   first.reset();
   EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
-  const int client = connectTo(path);
+  const int client = e2e::connectToConsole(path);
   EXPECT_GE(client, 0) << "the later door is still reached";
   if (client >= 0)
     close(client);
@@ -126,7 +110,7 @@ TEST_F(AttachEdges, ASecondDoorOnTheSameNodeIsToldTheFirstServesThere) {
     EXPECT_NE(std::string(error.what()).find("another door serves its console"), std::string::npos)
         << error.what();
   }
-  const int client = connectTo(path);
+  const int client = e2e::connectToConsole(path);
   EXPECT_GE(client, 0) << "the first door is still reached";
   if (client >= 0)
     close(client);
@@ -141,7 +125,7 @@ TEST_F(AttachEdges, ABusyScreenComesInMessagesTheClientCanTake) {
       text += "\x1b[3" + std::to_string(column % 8) + ";4" + std::to_string(row % 8) + "m#";
   }
   door.screen.write(text);
-  const int sysop = connectTo(dir / "node1.sock");
+  const int sysop = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(sysop, 0);
   const std::string redraw = lnx::attach::redrawMessage(TerminalSize{26, 80});
   ASSERT_EQ(send(sysop, redraw.data(), redraw.size(), 0), static_cast<ssize_t>(redraw.size()));
@@ -162,7 +146,7 @@ TEST_F(AttachEdges, ABusyScreenComesInMessagesTheClientCanTake) {
 TEST_F(AttachEdges, ASysopTypingAsTheDoorEndsStillGetsTheFarewell) {
   Door door(dir / "node1.sock");
   door.console.setFarewell("the chat on node 1 has ended");
-  const int sysop = connectTo(dir / "node1.sock");
+  const int sysop = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(sysop, 0);
   const std::string redraw = lnx::attach::redrawMessage(TerminalSize{25, 80});
   ASSERT_EQ(send(sysop, redraw.data(), redraw.size(), 0), static_cast<ssize_t>(redraw.size()));
@@ -181,7 +165,7 @@ TEST_F(AttachEdges, ASysopTypingAsTheDoorEndsStillGetsTheFarewell) {
 TEST_F(AttachEdges, ASysopWhoComesAfterTheEndIsToldSo) {
   Door door(dir / "node1.sock");
   door.console.finish(door.screen);
-  const int late = connectTo(dir / "node1.sock");
+  const int late = e2e::connectToConsole(dir / "node1.sock");
   ASSERT_GE(late, 0);
   door.service();
   const std::string message = receive(late);

@@ -1,0 +1,15 @@
+// The steady clock every timer of the Linux side reads: the UART's pacing, the machine's
+// wait and its deadlines, the lines' pauses.
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+namespace lnx {
+
+inline uint64_t steadyMicroseconds() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace lnx
