@@ -1,6 +1,6 @@
 // End to end: the door in tmux as the sysop sees it, and a real telnet client in another
-// tmux pane as the caller, on a plain UTF-8 terminal (no luit), on a "utf8" line and on an
-// "auto" line. Both screens are read back with capture-pane.
+// tmux pane as the caller, on a plain UTF-8 terminal (no CP437 terminal), on a "utf8" line and on
+// an "auto" line. Both screens are read back with capture-pane.
 #include <gtest/gtest.h>
 
 #include <filesystem>

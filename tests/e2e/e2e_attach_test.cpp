@@ -108,13 +108,12 @@ class AttachEndToEnd : public e2e::BbsInTmux {
 };
 
 TEST_F(AttachEndToEnd, AttachedSysopAndTelnetCallerChatDetachAndComeBack) {
-  if (!e2e::haveProgram("telnet") || !e2e::haveProgram("luit"))
-    GTEST_SKIP() << "telnet or luit is not installed";
+  if (!e2e::haveProgram("telnet"))
+    GTEST_SKIP() << "telnet is not installed";
   startDoor("--com 1=telnet-listen:127.0.0.1:0 1");
   const uint16_t port = listeningPort();
   ASSERT_NE(port, 0);
-  ASSERT_TRUE(tmux->start("caller", kColumns, kRows,
-                          "luit -encoding CP437 telnet -8 127.0.0.1 " + std::to_string(port)));
+  ASSERT_TRUE(tmux->start("caller", kColumns, kRows, e2e::cp437TelnetCommand(port)));
   // The caller is answered with the chat screen before any sysop has attached.
   ASSERT_TRUE(waitForPicture("caller", chatPicture("", ""))) << shown("caller");
   EXPECT_TRUE(e2e::waitUntil([&] {
@@ -347,7 +346,8 @@ std::string withoutTimes(const std::string& text) {
 
 TEST_F(AttachEndToEnd, TranscriptKeepsEveryFinishedLineThroughASigterm) {
   fs::create_directory(dir / "chats");
-  fs::permissions(dir / "chats", fs::perms::owner_all); // whatever the umask: the door refuses a shared one
+  fs::permissions(dir / "chats",
+                  fs::perms::owner_all); // whatever the umask: the door refuses a shared one
   startDoor("--com 1=tcp-listen:127.0.0.1:0 --transcript '" + (dir / "chats").string() + "' 1");
   RawCaller caller;
   callIn(caller);

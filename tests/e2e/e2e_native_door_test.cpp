@@ -1,5 +1,5 @@
 // End to end under a stand-in Linux BBS: a real telnet client (inetutils telnet under
-// luit, in tmux) calls the stand-in, which hands the caller to the real door each way
+// cp437term, in tmux) calls the stand-in, which hands the caller to the real door each way
 // such BBSes do, with a drop file describing the call:
 //   - on stdio: a pty in line mode that is also the door's controlling terminal, the BBS
 //     relaying the caller's telnet connection to it (DOOR.SYS), SIGHUP on hang-up;
@@ -79,8 +79,8 @@ bool sameSettings(const termios& a, const termios& b) {
 class NativeDoor : public ::testing::Test {
  public:
   void SetUp() override {
-    if (!e2e::haveProgram("tmux") || !e2e::haveProgram("telnet") || !e2e::haveProgram("luit"))
-      GTEST_SKIP() << "tmux, telnet or luit is not installed";
+    if (!e2e::haveProgram("tmux") || !e2e::haveProgram("telnet"))
+      GTEST_SKIP() << "tmux or telnet is not installed";
     dir = testfiles::makeScratchDir("native");
     ASSERT_FALSE(dir.empty());
     doorDir = dir / "door";
@@ -113,8 +113,7 @@ class NativeDoor : public ::testing::Test {
     uint16_t port = 0;
     const int listener = listenOnLoopback(port);
     ASSERT_GE(listener, 0);
-    ASSERT_TRUE(tmux->start("caller", 80, 25,
-                            "luit -encoding CP437 telnet -8 127.0.0.1 " + std::to_string(port)));
+    ASSERT_TRUE(tmux->start("caller", 80, 25, e2e::cp437TelnetCommand(port)));
     callerFd = acceptWithin(listener);
     close(listener);
     ASSERT_GE(callerFd, 0);

@@ -1,5 +1,5 @@
 // End to end on Linux: the real door in a tmux pane as the sysop sees it, a real caller
-// (inetutils telnet under luit, a raw TCP client, or the far side of a pty), both screens
+// (inetutils telnet on a CP437 terminal, a raw TCP client, or the far side of a pty), both screens
 // read back with capture-pane and compared with the pictures they should show.
 #include <gtest/gtest.h>
 
@@ -84,15 +84,14 @@ class EndToEnd : public e2e::BbsInTmux {
         e2e::runProgram({"stty", "-g", "-F", tmux->format("door", "#{pane_tty}")}).output);
   }
 
-  // A caller with inetutils telnet in session "caller", its CP437 shown by luit.
+  // A caller with inetutils telnet in session "caller", its CP437 shown by cp437term.
   void startTelnetCaller(uint16_t port) {
     ASSERT_NE(port, 0);
-    ASSERT_TRUE(tmux->start("caller", kColumns, kRows,
-                            "luit -encoding CP437 telnet -8 127.0.0.1 " + std::to_string(port)));
+    ASSERT_TRUE(tmux->start("caller", kColumns, kRows, e2e::cp437TelnetCommand(port)));
   }
 };
 
-bool haveTelnetAndLuit() { return e2e::haveProgram("telnet") && e2e::haveProgram("luit"); }
+bool haveTelnet() { return e2e::haveProgram("telnet"); }
 
 TEST(EndToEndCommandLine, HelpPrintsUsage) {
   const e2e::ProgramResult help = e2e::runProgram({GM_DT10_BINARY, "--help"});
@@ -102,8 +101,8 @@ TEST(EndToEndCommandLine, HelpPrintsUsage) {
 }
 
 TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
-  if (!haveTelnetAndLuit())
-    GTEST_SKIP() << "telnet or luit is not installed";
+  if (!haveTelnet())
+    GTEST_SKIP() << "telnet is not installed";
   startDoor("--com 1=telnet-listen:127.0.0.1:0 1");
   startTelnetCaller(listeningPort());
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
@@ -127,7 +126,7 @@ TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {
 TEST_F(EndToEnd, Utf8TelnetCallerIsAskedAndSeesTheSameChat) {
   if (!e2e::haveProgram("telnet"))
     GTEST_SKIP() << "telnet is not installed";
-  // No luit: the door asks the caller's (UTF-8) terminal and sends it UTF-8.
+  // No CP437 terminal: the door asks the caller's (UTF-8) terminal and sends it UTF-8.
   startDoor("--com 1=telnet-listen:127.0.0.1:0,auto 1");
   const uint16_t port = listeningPort();
   ASSERT_NE(port, 0);
@@ -143,15 +142,15 @@ TEST_F(EndToEnd, Utf8TelnetCallerIsAskedAndSeesTheSameChat) {
 }
 
 TEST_F(EndToEnd, CallerHangUpSilencesOutputAndEscStillEnds) {
-  if (!haveTelnetAndLuit())
-    GTEST_SKIP() << "telnet or luit is not installed";
+  if (!haveTelnet())
+    GTEST_SKIP() << "telnet is not installed";
   startDoor("--com 1=telnet-listen:127.0.0.1:0 1");
   startTelnetCaller(listeningPort());
   ASSERT_TRUE(waitForPicture("door", chatPicture("", ""))) << shown("door");
   tmux->type("door", "before");
   ASSERT_TRUE(waitForPicture("caller", chatPicture("before", ""))) << shown("caller");
 
-  // The caller's client dies: the kernel closes its connection, and luit ends after it.
+  // The caller's client dies: the kernel closes its connection, and cp437term ends after it.
   const std::vector<pid_t> telnet = e2e::descendantsNamed(tmux->panePid("caller"), "telnet");
   ASSERT_EQ(telnet.size(), 1u);
   ASSERT_EQ(kill(telnet[0], SIGKILL), 0);

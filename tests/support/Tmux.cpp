@@ -22,7 +22,7 @@ namespace {
 
 constexpr Millis kPollInterval = 5ms;
 
-// Our environment with a UTF-8 locale (tmux and luit decide their encodings by it) and
+// Our environment with a UTF-8 locale (tmux decides its encoding by it) and
 // without TMUX, so that a run inside tmux does not talk to the outer server.
 std::vector<std::string> childEnvironment() {
   std::vector<std::string> result;
@@ -97,6 +97,10 @@ ProgramResult runProgram(const std::vector<std::string>& argv) {
   }
   close(out[0]);
   return result;
+}
+
+std::string cp437TelnetCommand(int port) {
+  return std::string(CP437TERM_BINARY) + " telnet -8 127.0.0.1 " + std::to_string(port);
 }
 
 bool haveProgram(const std::string& name) {

@@ -38,6 +38,10 @@ std::vector<char*> argvPointers(std::vector<std::string>& texts);
 // True when the program is found in PATH.
 bool haveProgram(const std::string& name);
 
+// The shell command of a caller with inetutils telnet on a CP437 terminal (cp437term, as
+// luit -encoding CP437 would give) connecting to 127.0.0.1:port.
+std::string cp437TelnetCommand(int port);
+
 // Polls until done() holds or the bound has passed; true when it held.
 bool waitUntil(const std::function<bool()>& done, Millis bound = kWaitBound);
 
