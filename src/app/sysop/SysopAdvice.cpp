@@ -147,7 +147,7 @@ std::string noChannelRecordAdvice(const pc::Dos& dos, int16_t channel) {
 }
 
 // The channel's port has no line: said as a node without a caller when the node's
-// record names none, since a line would not have brought one.
+// record names none, since a line would not have brought one; empty when it names one.
 std::string noLineAdvice(const pc::Dos& dos, const std::string& dataDir,
                          const std::string& controlDir, int16_t channel, int16_t portNumber) {
   const std::string port = std::to_string(portNumber);
@@ -173,7 +173,7 @@ std::string noLineAdvice(const pc::Dos& dos, const std::string& dataDir,
            std::to_string(door::readInt32(record, kConnectSpeedOffset)) + ") and COM" + port +
            ", its port, has no line" + change;
   }
-  return "gm_dt10: error 68: no UART or line at COM" + port + ", the channel's port: " + attach;
+  return {};
 }
 
 } // namespace
@@ -208,8 +208,11 @@ std::string configAdvice(const std::string& detail, const std::string& configPat
 std::string deviceUnavailableAdvice(const pc::Dos& dos, const std::string& detail,
                                     const std::string& dataDir, const std::string& controlDir,
                                     int16_t channel, int16_t portNumber) {
-  if (portNumber > 0)
-    return noLineAdvice(dos, dataDir, controlDir, channel, portNumber);
+  if (portNumber > 0) {
+    if (std::string noCaller = noLineAdvice(dos, dataDir, controlDir, channel, portNumber);
+        !noCaller.empty())
+      return noCaller;
+  }
   if (detail.find("has no record in channels.cfg") != std::string::npos)
     return noChannelRecordAdvice(dos, channel);
   return failureAdvice(pc::kDeviceUnavailable, detail, portNumber);
