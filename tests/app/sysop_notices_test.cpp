@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,6 +27,8 @@
 #include "app/sysop/ChatKeyFilter.h"
 #include "console/attach/AttachClient.h"
 #include "console/attach/AttachProtocol.h"
+#include "fixture/BbsDescription.h"
+#include "fixture/BbsWriter.h"
 #include "fixture/DemoBbs.h"
 #include "linux/line/LineWrapper.h"
 #include "linux/port/LineSetting.h"
@@ -35,6 +38,7 @@
 #include "support/RawCaller.h"
 #include "support/ScratchDir.h"
 #include "support/Tmux.h"
+#include "support/VtScreen.h"
 
 namespace {
 
@@ -252,6 +256,61 @@ TEST(AttachToAnotherUser, NamesTheUserAndTheWayIn) {
       << said;
   EXPECT_NE(said.find("sudo -u nobody gm_dt10 attach " + path.string()), std::string::npos) << said;
   EXPECT_TRUE(e2e::reapWithin(server).has_value());
+  testfiles::removeScratchDir(dir);
+}
+
+// The door's closing line ends without a line end when the caller has no record: the
+// advice after it starts a line of its own on the sysop's screen.
+TEST(SysopScreenAdvice, StartsOnALineOfItsOwn) {
+  const fs::path dir = testfiles::makeScratchDir("advice");
+  ASSERT_FALSE(dir.empty());
+  fixture::writeBbs(fixture::parseDescription("main port=uart channels=2\n"
+                                              "paths data=DATA\\ control=DATA\\\n"
+                                              "node 0 speed=0 user=1\n"
+                                              "raw userfile.dat absent\n"
+                                              "chatconfig example\n"),
+                    dir);
+  winsize size{};
+  size.ws_row = scenario::VtScreen::kRows;
+  size.ws_col = scenario::VtScreen::kColumns;
+  int terminal = -1;
+  const pid_t door = forkpty(&terminal, nullptr, nullptr, &size);
+  if (door == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    std::vector<std::string> words{GM_DT10_BINARY, "0"};
+    execv(GM_DT10_BINARY, e2e::argvPointers(words).data());
+    _exit(127);
+  }
+  ASSERT_GT(door, 0);
+  std::string shown;
+  for (;;) {
+    pollfd readable{terminal, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(e2e::kWaitBound.count())) <= 0)
+      break;
+    char buffer[4096];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0)
+      break; // EIO once the door has ended
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
+  const std::optional<int> status = e2e::reapWithin(door);
+  if (!status)
+    kill(door, SIGKILL);
+  scenario::VtScreen screen;
+  screen.feedUtf8(shown);
+  int adviceRow = 0;
+  for (int row = 1; row <= scenario::VtScreen::kRows && adviceRow == 0; ++row) {
+    if (screen.text(row).find("gm_dt10: no caller:") != std::string::npos)
+      adviceRow = row;
+  }
+  ASSERT_GT(adviceRow, 1) << shown;
+  EXPECT_EQ(screen.text(adviceRow).rfind("gm_dt10: no caller:", 0), 0u) << screen.text(adviceRow);
+  EXPECT_NE(screen.text(adviceRow - 1).find("DrAkE."), std::string::npos)
+      << screen.text(adviceRow - 1);
   testfiles::removeScratchDir(dir);
 }
 
