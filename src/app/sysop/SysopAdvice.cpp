@@ -148,7 +148,7 @@ std::string noChannelRecordAdvice(const pc::Dos& dos, int16_t channel) {
 
 // The channel's port has no line: said as a node without a caller when the node's
 // record names none, since a line would not have brought one; empty when it names one.
-std::string noLineAdvice(const pc::Dos& dos, const std::string& dataDir,
+std::string noCallerAdvice(const pc::Dos& dos, const std::string& dataDir,
                          const std::string& controlDir, int16_t channel, int16_t portNumber) {
   const std::string port = std::to_string(portNumber);
   const std::string attach =
@@ -209,7 +209,7 @@ std::string deviceUnavailableAdvice(const pc::Dos& dos, const std::string& detai
                                     const std::string& dataDir, const std::string& controlDir,
                                     int16_t channel, int16_t portNumber) {
   if (portNumber > 0) {
-    if (std::string noCaller = noLineAdvice(dos, dataDir, controlDir, channel, portNumber);
+    if (std::string noCaller = noCallerAdvice(dos, dataDir, controlDir, channel, portNumber);
         !noCaller.empty())
       return noCaller;
   }
