@@ -149,7 +149,7 @@ std::string noChannelRecordAdvice(const pc::Dos& dos, int16_t channel) {
 // The channel's port has no line: said as a node without a caller when the node's
 // record names none, since a line would not have brought one; empty when it names one.
 std::string noCallerAdvice(const pc::Dos& dos, const std::string& dataDir,
-                         const std::string& controlDir, int16_t channel, int16_t portNumber) {
+                           const std::string& controlDir, int16_t channel, int16_t portNumber) {
   const std::string port = std::to_string(portNumber);
   const std::string attach =
       "attach COM" + port + " with --com " + port + "=LINE or in gm_dt10.ini";
