@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <csignal>
+#include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/CarrierWaitNotice.h"
 #include "app/ErrorFileName.h"
 #include "app/LinuxMachine.h"
 #include "app/dropfile/DropFile.h"
@@ -19,23 +22,36 @@
 #include "app/sysop/SysopAdvice.h"
 #include "chat/RunDoor.h"
 #include "console/attach/AttachClient.h"
-#include "linux/port/ComLines.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/os/Signals.h"
+#include "linux/port/ComLines.h"
+#include "pc/FailureNumber.h"
 #include "pc/ProgramEnd.h"
 
 namespace app {
 
 namespace {
 
+std::string hostPathOf(const pc::Dos& dos, const std::string& dosPath) {
+  try {
+    return dos.hostPath(dosPath);
+  } catch (const std::exception&) {
+    return dosPath;
+  }
+}
+
 // What the sysop can change, for an end the door reports only by number or not at all.
 std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
   switch (outcome.end) {
   case door::RunEnd::Trap:
-    return outcome.failure->trap == door::Trap::Config
-               ? lnx::configAdvice(outcome.failure->detail)
-               : lnx::failureAdvice(outcome.failure->number, outcome.failure->detail,
-                                    outcome.portNumber);
+    if (outcome.failure->trap == door::Trap::Config)
+      return lnx::configAdvice(outcome.failure->detail, hostPathOf(dos, "GM_DT10.cfg"));
+    if (outcome.failure->number == pc::kDeviceUnavailable)
+      return lnx::deviceUnavailableAdvice(dos, outcome.failure->detail, outcome.dataDir,
+                                          outcome.controlDir, outcome.channel, outcome.portNumber);
+    return lnx::failureAdvice(outcome.failure->number, outcome.failure->detail, outcome.portNumber);
+  case door::RunEnd::ChannelOutOfRange:
+    return lnx::channelAdvice(outcome.channel);
   case door::RunEnd::NoUserRecord:
     return lnx::noUserRecordAdvice(dos, outcome.dataDir, outcome.controlDir, outcome.channel,
                                    outcome.userRecordNumber);
@@ -67,7 +83,18 @@ lnx::CallInfo callInfoOf(const door::Door& door) {
   return call;
 }
 
-int runOn(lnx::LinuxMachine& machine) {
+// The error file the door wrote: on a drop file's private drive, the file in the door's
+// directory that the drive's link names.
+std::string errorFileOf(const pc::Dos& dos, bool onPrivateDrive) {
+  const std::string path = dos.hostPath("GM_DT10.err");
+  if (!onPrivateDrive)
+    return path;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  return error ? path : target.string();
+}
+
+int runOn(lnx::LinuxMachine& machine, bool onPrivateDrive) {
   door::Door door(machine.pc());
   machine.setCallInfo([&door] { return callInfoOf(door); });
   int status = 0;
@@ -76,12 +103,14 @@ int runOn(lnx::LinuxMachine& machine) {
   } catch (const pc::ProgramEnd& end) {
     status = end.status;
   }
-  if (const std::string advice = adviceFor(door::outcomeOf(door), machine.pc().dos);
-      !advice.empty()) {
-    machine.tellSysop(advice);
+  const pc::Dos& dos = machine.pc().dos;
+  for (const std::string& advice :
+       {lnx::commandTailAdvice(dos.commandTail()), adviceFor(door::outcomeOf(door), dos)}) {
+    if (!advice.empty())
+      machine.tellSysop(advice);
   }
   try {
-    lnx::linkErrorFileName(machine.pc().dos.hostPath("GM_DT10.err"));
+    lnx::linkErrorFileName(errorFileOf(machine.pc().dos, onPrivateDrive));
   } catch (const std::exception&) {
     // No error file to name: the door's directory is gone.
   }
@@ -123,8 +152,11 @@ int runDoorProgram(lnx::CommandLine commandLine) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    lnx::LinuxMachine machine(commandLine, lnx::openComLine, host ? host->directory() : "");
-    return runOn(machine);
+    const lnx::LineOpener openLine = [](int port, const lnx::ComPortSetting& setting) {
+      return lnx::openNotingCarrierWait(lnx::openComLine, port, setting, std::cerr);
+    };
+    lnx::LinuxMachine machine(commandLine, openLine, host ? host->directory() : "");
+    return runOn(machine, host != nullptr);
   } catch (const lnx::StartRefused& refused) {
     std::cerr << "gm_dt10: " << refused.what() << "\n";
     return 2;

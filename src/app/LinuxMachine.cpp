@@ -64,6 +64,16 @@ int channelOf(const std::string& commandTail) {
   return static_cast<int>(std::strtol(commandTail.c_str(), nullptr, 10));
 }
 
+// A console that cannot be served on the socket its setting names is a bad setting.
+std::unique_ptr<AttachedConsole> serveConsole(const std::string& path, int channel,
+                                              LinuxKeyboard& keyboard) {
+  try {
+    return std::make_unique<AttachedConsole>(path, channel, keyboard);
+  } catch (const std::runtime_error& error) {
+    throw StartRefused(error.what());
+  }
+}
+
 } // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
@@ -99,8 +109,8 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   // A door that serves its console there uses no terminal.
   const bool attachable = !settings.sysop.consoleSocket.empty();
   if (attachable) {
-    auto attached = std::make_unique<AttachedConsole>(
-        consoleSocketPath(settings.sysop.consoleSocket, channel), channel, *keyboard_);
+    auto attached =
+        serveConsole(consoleSocketPath(settings.sysop.consoleSocket, channel), channel, *keyboard_);
     attached->setFarewell("the chat on node " + std::to_string(channel) + " has ended");
     attached_ = attached.get();
     views_.push_back(std::move(attached));
@@ -115,8 +125,11 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     guard_.emplace(terminal_);
   drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
   console_ = std::make_unique<LinuxConsole>(wait_);
+  // The carrier as the line has it: the door looks at it only when it writes, and the
+  // sysop should not have to press a key to learn that the caller has gone.
   console_->setStatusSource([this] {
-    const CallInfo call = callInfo();
+    CallInfo call = callInfo();
+    call.online = call.online && !serial_->callersGone();
     return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
   });
   console_->setScreenListener(lineWatch_.get());
@@ -145,8 +158,9 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   if (currentDirectory.empty() && getcwd(cwd, sizeof cwd) == nullptr)
     throw std::runtime_error("cannot read the current directory");
   const std::string here = currentDirectory.empty() ? std::string(cwd) : currentDirectory;
-  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *watchKeyboard_,
-                                   *plainScreen_, *console_, commandLine.commandTail);
+  chatKeys_ = std::make_unique<ChatKeyFilter>(*watchKeyboard_);
+  dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *chatKeys_, *plainScreen_,
+                                   *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
 }
 
@@ -218,8 +232,9 @@ LinuxMachine::OwnedDescriptor::~OwnedDescriptor() {
 }
 
 void LinuxMachine::tellSysop(const std::string& text) {
+  // On a line of its own: the door's closing line may end without a line end.
   if (console_)
-    console_->writePlain(text + "\r\n");
+    console_->writePlain((console_->screen().cursorColumn() > 1 ? "\r\n" : "") + text + "\r\n");
   if (!standardErrorIsTheScreen())
     std::cerr << text << std::endl;
 }

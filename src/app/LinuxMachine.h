@@ -9,6 +9,7 @@
 
 #include "app/settings/MachineSettings.h"
 #include "app/sysop/CallInfo.h"
+#include "app/sysop/ChatKeyFilter.h"
 #include "app/sysop/ChatTranscript.h"
 #include "app/sysop/KeyWatchKeyboard.h"
 #include "app/sysop/PaneLineWatch.h"
@@ -21,10 +22,10 @@
 #include "console/views/StopKeyboard.h"
 #include "console/views/SysopView.h"
 #include "console/views/TerminalView.h"
-#include "linux/port/LinuxSerial.h"
-#include "linux/port/MachineWaitParty.h"
 #include "linux/os/LinuxClock.h"
 #include "linux/os/TerminalGuard.h"
+#include "linux/port/LinuxSerial.h"
+#include "linux/port/MachineWaitParty.h"
 #include "linux/wait/DeadlineParty.h"
 #include "linux/wait/MachineWait.h"
 #include "pc/Dos.h"
@@ -93,6 +94,7 @@ class LinuxMachine {
   std::unique_ptr<SysopWaitKeyboard> waitKeyboard_;
   std::unique_ptr<DeadlineParty> sysopDeadline_;
   std::unique_ptr<KeyWatchKeyboard> watchKeyboard_;
+  std::unique_ptr<ChatKeyFilter> chatKeys_;
   LinuxClock clock_;
   std::unique_ptr<MachineWaitParty> waitParty_;
   std::unique_ptr<pc::Dos> dos_;

@@ -16,6 +16,7 @@
 #include "fixture/HostFiles.h"
 #include "sim/TempDrive.h"
 #include "support/ChildProcess.h"
+#include "support/DropFileText.h"
 #include "support/Tmux.h"
 
 // The real program run as a BBS runs it, in its own session (no terminal) in a BBS
@@ -96,7 +97,7 @@ struct EndCase {
   std::vector<std::string> args;
   int status;
   std::string errors; // a part of standard error; empty: standard error stays empty
-  bool chatConfig = true;
+  const char* chatConfig = kChatConfig; // nullptr: none
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -110,8 +111,8 @@ TEST_P(DoorEnds, SayWhatToFixAndAnswerNoCaller) {
   const EndCase& c = GetParam();
   sim::TempDrive dir;
   fixture::writeBbs(fixture::parseDescription(c.description), dir.path());
-  if (c.chatConfig)
-    dir.writeFile("GM_DT10.cfg", kChatConfig);
+  if (c.chatConfig != nullptr)
+    dir.writeFile("GM_DT10.cfg", c.chatConfig);
   std::vector<std::string> args{"--console", "none"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const DoorRun run = runDoor(dir.path(), args);
@@ -130,17 +131,32 @@ TEST_P(DoorEnds, SayWhatToFixAndAnswerNoCaller) {
 INSTANTIATE_TEST_SUITE_P(
     Process, DoorEnds,
     testing::Values(
-        EndCase{"ChannelOutOfRange", bbs(), {kListening, "65"}, 0, ""},
-        EndCase{"NoChannelRecord",
+        EndCase{"ChannelOutOfRange",
                 bbs(),
-                {kListening, "5"},
+                {kListening, "65"},
                 0,
-                "error 68, device unavailable (channel 5 has no record in channels.cfg)"},
+                "gm_dt10: channel 65 is out of range, so the door ended at once: give the "
+                "node's number, 0 to 64"},
+        EndCase{"ChannelBelowZero", bbs(), {kListening, "-1"}, 0, "channel -1 is out of range"},
+        EndCase{"ChannelNotANumber",
+                bbs(),
+                {kListening, "abc"},
+                0,
+                "gm_dt10: the channel \"abc\" is not a number, so the door ran as channel 0, "
+                "the local console"},
+        EndCase{
+            "NoChannelRecord", bbs(), {kListening, "5"}, 0, "error 68: channel 5 has no record: "},
         EndCase{"ChannelsCfgMissing",
                 bbs() + "raw channels.cfg absent\n",
                 {kListening, "1"},
                 0,
-                "error 68, device unavailable (channel 1 has no record in channels.cfg)"},
+                "channels.cfg holds no records (it was missing or empty; the door made it "
+                "empty), so channel 1 has no record"},
+        EndCase{"NodeWithoutCaller",
+                bbs() + "channel 2 port=2 base=0x2F8 irq=3\n",
+                {kListening, "2"},
+                0,
+                "error 68: node 2 has no caller: record 3 of "},
         EndCase{"PortWithoutLine",
                 bbs(),
                 {"--com=2=tcp-listen:127.0.0.1:0", "1"},
@@ -151,7 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {kListening, "1"},
                 0,
                 "GM_DT10.cfg could not be read",
-                false},
+                nullptr},
+        EndCase{"ChatConfigWithLfLineEnds",
+                bbs(),
+                {kListening, "1"},
+                0,
+                "line 1 ends in LF alone, and the door reads the twelve items between commas "
+                "or CR LF line ends",
+                "9\n7\nU\n1\n5\nN\n1\n9\nU\n5\nA\nU\n"},
         EndCase{"UserFileMissing",
                 bbs() + "raw userfile.dat absent\n",
                 {"--com=1=stdio", "1"},
@@ -174,6 +197,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "none answered on COM1"},
         // As the README says: a bad option ends with 2, a line that cannot be opened with 1.
         EndCase{"BadOption", bbs(), {"--colour", "x", "1"}, 2, "unknown setting"},
+        EndCase{"ComWithoutBaseAndIrq",
+                bbs(),
+                {"--com=5=tcp-listen:127.0.0.1:0", "1"},
+                2,
+                "COM5 needs base= and irq="},
+        EndCase{"TranscriptDirectoryMissing",
+                bbs(),
+                {"--transcript=chats", kListening, "1"},
+                2,
+                "the transcript directory chats does not exist: make it"},
+        EndCase{"ConsoleDirectoriesMissing",
+                bbs(),
+                {"--console=unix:run/gm/node%n.sock", kListening, "1"},
+                2,
+                "run and run/gm are missing, and the door makes only the last"},
         EndCase{"LineCannotOpen",
                 bbs(),
                 {"--com=1=serial:/nonexistent/tty", "1"},
@@ -205,6 +243,19 @@ TEST(DoorErrorFile, TheNameTheScreensShowReachesTheReport) {
   const auto shown = fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.ERR");
   ASSERT_TRUE(shown.has_value());
   EXPECT_NE(shown->find("so that It can be fixed:  68\r\n"), std::string::npos);
+  EXPECT_EQ(shown, fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.err"));
+}
+
+// A drop file's call: the door's own directory gets the link too, beside the report the
+// door wrote through its private drive (no GM_DT10.cfg there makes one).
+TEST(DoorErrorFile, TheNameTheScreensShowIsMadeInDropFileMode) {
+  sim::TempDrive dir;
+  dir.writeFile("DOOR32.SYS", dropfiletext::door32SysText({.commType = "0", .handle = "-1"}));
+  const DoorRun run = runDoor(dir.path(), {"--console", "none", "--dropfile", "DOOR32.SYS"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const auto shown = fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.ERR");
+  ASSERT_TRUE(shown.has_value()) << run.errors;
+  EXPECT_NE(shown->find("An error occured while reading the config file."), std::string::npos);
   EXPECT_EQ(shown, fixture::readFileBytes(fs::path(dir.path()) / "GM_DT10.err"));
 }
 

@@ -315,13 +315,15 @@ TEST_F(EndToEnd, CallerEscapeSequencesNeverReachTheSysopsTerminal) {
   expectTerminalSettingsKept();
 }
 
-TEST_F(EndToEnd, MinusOneEndsSilentlyAndLeavesTheTerminal) {
+// The door ends at once, as under DOS; the one line that says so is the Linux program's.
+TEST_F(EndToEnd, MinusOneEndsAtOnceSayingSoAndLeavesTheTerminal) {
   startDoor("-1");
   EXPECT_EQ(exitStatus(), 0);
-  EXPECT_EQ(readFile(dir / "door.err"), "");
-  for (const std::string& row : tmux->rows("door"))
-    EXPECT_EQ(row, "");
-  EXPECT_EQ(tmux->format("door", "#{cursor_x},#{cursor_y}"), "0,0");
+  const std::string said = "gm_dt10: channel -1 is out of range, so the door ended at once";
+  const std::string errors = readFile(dir / "door.err");
+  EXPECT_EQ(errors.rfind(said, 0), 0u) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(tmux->rows("door").at(0).rfind(said, 0), 0u) << shown("door");
   expectTerminalSettingsKept();
 }
 

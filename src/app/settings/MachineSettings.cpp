@@ -94,6 +94,11 @@ void setComPort(const std::string& value, const std::string& origin, MachineSett
   }
   if (setting.line.empty())
     fail(origin, "COM" + std::to_string(port) + " has no line");
+  if (!pc::isExtendedPort(static_cast<int>(port)) && setting.baseAddress == 0) {
+    fail(origin, "COM" + std::to_string(port) + " needs base= and irq= (only COM1 to COM4 " +
+                     "have standard ones): give them as channels.cfg does, --com " +
+                     std::to_string(port) + "=LINE base=0x3E8 irq=5");
+  }
   // Checked now, not when the line opens: a later port's typo must not surface only
   // after an earlier port has answered its caller.
   try {

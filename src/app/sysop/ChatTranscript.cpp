@@ -30,6 +30,9 @@ std::string formatted(std::time_t time, const char* format) {
 // replace a transcript, except in a sticky directory, which keeps each file its owner's.
 void checkDirectory(const std::string& directory) {
   struct stat info {};
+  if (stat(directory.c_str(), &info) != 0 && errno == ENOENT)
+    throw StartRefused("the transcript directory " + directory +
+                       " does not exist: make it (mkdir -m 0700 " + directory + ")");
   if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
       access(directory.c_str(), W_OK | X_OK) != 0)
     throw StartRefused("the transcript directory " + directory +

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "pc/FailureNumber.h"
 #include "state/Channels.h"
+#include "state/LittleEndian.h"
 #include "state/UserRecord.h"
 
 namespace lnx {
@@ -13,6 +16,10 @@ namespace lnx {
 namespace {
 
 constexpr const char* kShowFiles = "bbs_fixture print . shows what the door reads";
+constexpr off_t kChannelRecordLength = 64;
+constexpr off_t kNodeRecordLength = 106;
+constexpr std::size_t kConnectSpeedOffset = 0;
+constexpr std::size_t kNodeUserOffset = 28;
 
 struct Advice {
   int16_t number;
@@ -86,6 +93,89 @@ std::string hostPathOf(const pc::Dos& dos, const std::string& dosPath) {
   }
 }
 
+std::string userFileOf(const pc::Dos& dos, const std::string& dataDir) {
+  return hostPathOf(dos, dataDir + "userfile.dat");
+}
+
+std::optional<std::string> fileBytes(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The line (from 1) of the first line feed with no carriage return before it, or 0.
+int firstBareLineFeedLine(const std::string& text) {
+  int line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n')
+      continue;
+    if (i == 0 || text[i - 1] != '\r')
+      return line;
+    ++line;
+  }
+  return 0;
+}
+
+// The tail starts with what the door reads as a number: blanks, a sign, then digits or
+// a point and digits.
+bool startsWithNumber(const std::string& tail) {
+  std::size_t i = tail.find_first_not_of(" \t");
+  if (i == std::string::npos)
+    return false;
+  if (tail[i] == '+' || tail[i] == '-')
+    ++i;
+  const auto digitAt = [&tail](std::size_t at) {
+    return at < tail.size() && tail[at] >= '0' && tail[at] <= '9';
+  };
+  return digitAt(i) || (i < tail.size() && tail[i] == '.' && digitAt(i + 1));
+}
+
+// The channel's record of channels.cfg is missing: the file itself, or only the record.
+std::string noChannelRecordAdvice(const pc::Dos& dos, int16_t channel) {
+  const std::string file = hostPathOf(dos, "channels.cfg");
+  const off_t records = sizeOf(file).value_or(0) / kChannelRecordLength;
+  const std::string prefix = "gm_dt10: error 68: ";
+  if (records == 0) {
+    return prefix + file + " holds no records (it was missing or empty; the door made it " +
+           "empty), so channel " + std::to_string(channel) +
+           " has no record: put the BBS's channels.cfg in the door's directory";
+  }
+  return prefix + "channel " + std::to_string(channel) + " has no record: " + file + " holds " +
+         std::to_string(records) + " (channels 1 to " + std::to_string(records) +
+         "): add the channel's record in the BBS, or run the door on a channel it holds";
+}
+
+// The channel's port has no line: said as a node without a caller when the node's
+// record names none, since a line would not have brought one; empty when it names one.
+std::string noCallerAdvice(const pc::Dos& dos, const std::string& dataDir,
+                           const std::string& controlDir, int16_t channel, int16_t portNumber) {
+  const std::string port = std::to_string(portNumber);
+  const std::string attach =
+      "attach COM" + port + " with --com " + port + "=LINE or in gm_dt10.ini";
+  const std::string nodeFile = hostPathOf(dos, controlDir + "control.dat");
+  const off_t records = sizeOf(userFileOf(dos, dataDir)).value_or(0) / door::kUserRecordLength;
+  const std::optional<std::string> nodes = fileBytes(nodeFile);
+  const std::size_t start = static_cast<std::size_t>(channel) * kNodeRecordLength;
+  const std::string node = "node " + std::to_string(channel) + " has no caller: ";
+  const std::string change = ": run the door on the node of a call, or log the caller on in " +
+                             std::string("the BBS first (") + kShowFiles + "); for a caller " +
+                             "on COM" + port + ", " + attach;
+  if (!nodes || nodes->size() < start + kNodeRecordLength) {
+    return "gm_dt10: error 68: " + node + nodeFile + " holds no record " +
+           std::to_string(channel + 1) + " for it" + change;
+  }
+  const std::string record = nodes->substr(start, kNodeRecordLength);
+  const int32_t user = door::readInt32(record, kNodeUserOffset);
+  if (user < 1 || user > records) {
+    return "gm_dt10: error 68: " + node + "record " + std::to_string(channel + 1) + " of " +
+           nodeFile + " names user " + std::to_string(user) + " (connect speed " +
+           std::to_string(door::readInt32(record, kConnectSpeedOffset)) + ") and COM" + port +
+           ", its port, has no line" + change;
+  }
+  return {};
+}
+
 } // namespace
 
 std::string failureAdvice(int16_t number, const std::string& detail, int16_t portNumber) {
@@ -103,9 +193,43 @@ std::string failureAdvice(int16_t number, const std::string& detail, int16_t por
   return line;
 }
 
-std::string configAdvice(const std::string& detail) {
-  return "gm_dt10: GM_DT10.cfg could not be read (" + detail +
-         "): it belongs in the door's directory and holds twelve items (see README)";
+std::string configAdvice(const std::string& detail, const std::string& configPath) {
+  const std::string start = "gm_dt10: GM_DT10.cfg could not be read (" + detail + ")";
+  const std::optional<std::string> text = fileBytes(configPath);
+  if (const int line = text ? firstBareLineFeedLine(*text) : 0; line != 0) {
+    return start + ": line " + std::to_string(line) +
+           " ends in LF alone, and the door reads the twelve items between commas or CR LF " +
+           "line ends: write it with CR LF (unix2dos GM_DT10.cfg); bbs_fixture writes a " +
+           "correct one (its \"chatconfig example\" line)";
+  }
+  return start + ": it belongs in the door's directory and holds twelve items (see README)";
+}
+
+std::string deviceUnavailableAdvice(const pc::Dos& dos, const std::string& detail,
+                                    const std::string& dataDir, const std::string& controlDir,
+                                    int16_t channel, int16_t portNumber) {
+  if (portNumber > 0) {
+    if (std::string noCaller = noCallerAdvice(dos, dataDir, controlDir, channel, portNumber);
+        !noCaller.empty())
+      return noCaller;
+  }
+  if (detail.find("has no record in channels.cfg") != std::string::npos)
+    return noChannelRecordAdvice(dos, channel);
+  return failureAdvice(pc::kDeviceUnavailable, detail, portNumber);
+}
+
+std::string channelAdvice(int16_t channel) {
+  return "gm_dt10: channel " + std::to_string(channel) +
+         " is out of range, so the door ended at once: give the node's number, 0 to " +
+         std::to_string(door::kHighestChannel) + " (0 is the local console)";
+}
+
+std::string commandTailAdvice(const std::string& commandTail) {
+  if (commandTail.find_first_not_of(" \t") == std::string::npos || startsWithNumber(commandTail))
+    return {};
+  return "gm_dt10: the channel \"" + commandTail.substr(0, 40) +
+         "\" is not a number, so the door ran as channel 0, the local console: give the " +
+         "node's number, 0 to " + std::to_string(door::kHighestChannel);
 }
 
 std::string noUserRecordAdvice(const pc::Dos& dos, const std::string& dataDir,
@@ -116,7 +240,7 @@ std::string noUserRecordAdvice(const pc::Dos& dos, const std::string& dataDir,
       sizeOf(hostPathOf(dos, "syspaths.cfg")).value_or(0) == 0
           ? " (syspaths.cfg is empty or was missing, so the door looked in its own directory)"
           : "";
-  const std::string userFile = hostPathOf(dos, dataDir + "userfile.dat");
+  const std::string userFile = userFileOf(dos, dataDir);
   const off_t records = sizeOf(userFile).value_or(0) / door::kUserRecordLength;
   if (records == 0) {
     return prefix + userFile + " holds no user records; it was missing or empty" + where + ": " +

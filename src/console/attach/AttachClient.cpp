@@ -1,6 +1,7 @@
 #include "console/attach/AttachClient.h"
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/attach/AttachProtocol.h"
 #include "console/screen/ConsoleScreen.h"
@@ -43,12 +45,34 @@ int connectTo(const std::string& path) {
 }
 
 // The screen's bytes go to the sysop's terminal as they come: only a door of the sysop's
-// own user (or root's) may send them.
-bool servedByOwnUser(int fd) {
+// own user (or root's) may send them. The user that serves it, when it is another.
+std::optional<uid_t> otherServingUser(int fd) {
   ucred peer{};
   socklen_t length = sizeof peer;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-         (peer.uid == geteuid() || peer.uid == 0);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+    return static_cast<uid_t>(-1);
+  if (peer.uid == geteuid() || peer.uid == 0)
+    return std::nullopt;
+  return peer.uid;
+}
+
+std::string userName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return "#" + std::to_string(uid); // sudo's form of a user with no name
+}
+
+// The door lets in only its own user: root too attaches as that user.
+std::string otherUserText(const std::string& path, uid_t uid) {
+  if (uid == static_cast<uid_t>(-1))
+    return "gm_dt10 attach: cannot tell which user serves the console at " + path;
+  const std::string name = userName(uid);
+  return "gm_dt10 attach: the console at " + path + " is served by user " + name + " (uid " +
+         std::to_string(uid) + "), and a door lets in only its own user: attach as " + name +
+         ", sudo -u " + name + " gm_dt10 attach " + path;
 }
 
 bool sendMessage(int fd, const std::string& message) {
@@ -178,9 +202,9 @@ int runAttachClient(const std::string& path) {
               << std::strerror(errno) << "\n";
     return 1;
   }
-  if (!servedByOwnUser(fd)) {
+  if (const std::optional<uid_t> other = otherServingUser(fd)) {
     close(fd);
-    std::cerr << "gm_dt10 attach: the console at " << path << " is served by another user\n";
+    std::cerr << otherUserText(path, *other) << "\n";
     return 1;
   }
   Ending ending;

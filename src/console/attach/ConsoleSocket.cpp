@@ -56,6 +56,20 @@ int openRoot(const std::string& path) {
   return fd;
 }
 
+// Only the last directory is made: every missing one is named.
+[[noreturn]] void failMissing(const std::string& directory, std::string walked,
+                              std::vector<std::string> left) {
+  std::string missing = walked;
+  while (!left.empty()) {
+    walked += "/" + left.back();
+    left.pop_back();
+    missing += (left.empty() ? " and " : ", ") + walked;
+  }
+  fail("the console's directory " + directory + " cannot be made: " + missing +
+       " are missing, and the door makes only the last: make them (mkdir -p -m 0700 " + walked +
+       ")");
+}
+
 // The directory, reached one name at a time: a link is followed only when the door's user
 // or root owns it, since another user could turn theirs to a directory of their own
 // between the check and the bind. A missing last name is made (mode 0700).
@@ -64,6 +78,7 @@ int openDirectory(const std::string& directory) {
   std::vector<std::string> left;
   pushComponents(directory, left);
   int at = openRoot(directory);
+  std::string walked = !directory.empty() && directory[0] == '/' ? "/" : "";
   int links = 0;
   try {
     while (!left.empty()) {
@@ -71,9 +86,12 @@ int openDirectory(const std::string& directory) {
       left.pop_back();
       if (name == ".")
         continue;
+      walked += (walked.empty() || walked.back() == '/' ? "" : "/") + name;
       struct stat info {};
       if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT || !left.empty() || mkdirat(at, name.c_str(), 0700) != 0 ||
+        if (errno == ENOENT && !left.empty())
+          failMissing(directory, walked, left);
+        if (errno != ENOENT || mkdirat(at, name.c_str(), 0700) != 0 ||
             fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
           fail("cannot make the console's directory " + directory + ": " + errorText());
       }
@@ -89,7 +107,9 @@ int openDirectory(const std::string& directory) {
                "\"");
         target.resize(static_cast<std::size_t>(size));
         pushComponents(target, left);
+        walked = walked.substr(0, walked.size() - name.size());
         if (target[0] == '/') {
+          walked = "/";
           close(std::exchange(at, -1));
           at = openRoot(target);
         }
