@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 
 #include "app/ErrorFileName.h"
 #include "app/LinuxMachine.h"
+#include "app/desk/NodeChooser.h"
+#include "app/desk/RunDesk.h"
 #include "app/dropfile/DropFile.h"
 #include "app/dropfile/DropFileCaller.h"
 #include "app/dropfile/DropFileHost.h"
@@ -19,9 +22,9 @@
 #include "app/sysop/SysopAdvice.h"
 #include "chat/RunDoor.h"
 #include "console/attach/AttachClient.h"
-#include "linux/port/ComLines.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/os/Signals.h"
+#include "linux/port/ComLines.h"
 #include "pc/ProgramEnd.h"
 
 namespace app {
@@ -139,7 +142,22 @@ int runDoorProgram(lnx::CommandLine commandLine) {
 
 int runAttach(const std::string& socketPath) {
   std::signal(SIGPIPE, SIG_IGN);
+  std::error_code error;
+  if (std::filesystem::is_directory(socketPath, error)) {
+    std::string chosen;
+    try {
+      chosen = lnx::desk::chooseNode(socketPath, std::cin, std::cout);
+    } catch (const std::exception& failure) {
+      std::cerr << "gm_dt10 attach: " << failure.what() << "\n";
+      return 1;
+    }
+    if (chosen.empty())
+      return 1;
+    return lnx::runAttachClient(chosen);
+  }
   return lnx::runAttachClient(socketPath);
 }
+
+int runDesk(const std::vector<std::string>& args) { return lnx::desk::runDesk(args); }
 
 } // namespace app
