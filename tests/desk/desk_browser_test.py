@@ -81,9 +81,10 @@ class Bbs:
         self.desk = self.start([gm, "desk", "--port", str(self.web_port), self.run], self.work,
                                self.desk_out)
         token_file = os.path.join(self.run, "desk.token")
-        assert wait_for(lambda: os.path.exists(token_file) and "token=" in self.read(self.desk_out)), \
+        assert wait_for(lambda: os.path.exists(token_file) and "desk.token" in self.read(self.desk_out)), \
             self.read(self.desk_out)
         self.token = self.read(token_file).strip()
+        assert self.token not in self.read(self.desk_out), "no token in a log"
         assert os.stat(token_file).st_mode & 0o777 == 0o600
         self.caller = None
         self.heard = b""

@@ -466,9 +466,11 @@ int runDesk(const std::vector<std::string>& args) {
     theDesk = &desk;
     desk.start();
     const std::string scheme = options.certificate.empty() ? "http" : "https";
+    // Printed only to a terminal: a service's output goes to a log.
     std::cout << "gm_dt10 desk: " << scheme << "://" << options.address << ":" << options.port
-              << "/?token=" << token << "\n(the token is also in " << options.directory << "/"
-              << kTokenFileName << ")" << std::endl;
+              << "/" << (isatty(STDOUT_FILENO) ? "?token=" + token : std::string()) << "\n"
+              << "(the token is in " << options.directory << "/" << kTokenFileName << ")"
+              << std::endl;
     const int status = desk.run();
     theDesk = nullptr;
     removeSignalHandlers();
