@@ -11,11 +11,13 @@
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "attach") == 0) {
     if (argc != 3) {
-      std::cerr << "usage: gm_dt10 attach PATH\n";
+      std::cerr << "usage: gm_dt10 attach PATH|DIR\n";
       return 2;
     }
     return app::runAttach(argv[2]);
   }
+  if (argc >= 2 && std::strcmp(argv[1], "desk") == 0)
+    return app::runDesk(std::vector<std::string>(argv + 2, argv + argc));
   lnx::CommandLine commandLine;
   try {
     commandLine = lnx::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

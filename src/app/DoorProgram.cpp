@@ -14,6 +14,8 @@
 #include "app/CarrierWaitNotice.h"
 #include "app/ErrorFileName.h"
 #include "app/LinuxMachine.h"
+#include "app/desk/NodeChooser.h"
+#include "app/desk/RunDesk.h"
 #include "app/dropfile/DropFile.h"
 #include "app/dropfile/DropFileCaller.h"
 #include "app/dropfile/DropFileHost.h"
@@ -171,7 +173,22 @@ int runDoorProgram(lnx::CommandLine commandLine) {
 
 int runAttach(const std::string& socketPath) {
   std::signal(SIGPIPE, SIG_IGN);
+  std::error_code error;
+  if (std::filesystem::is_directory(socketPath, error)) {
+    std::string chosen;
+    try {
+      chosen = lnx::desk::chooseNode(socketPath, std::cin, std::cout);
+    } catch (const std::exception& failure) {
+      std::cerr << "gm_dt10 attach: " << failure.what() << "\n";
+      return 1;
+    }
+    if (chosen.empty())
+      return 1;
+    return lnx::runAttachClient(chosen);
+  }
   return lnx::runAttachClient(socketPath);
 }
+
+int runDesk(const std::vector<std::string>& args) { return lnx::desk::runDesk(args); }
 
 } // namespace app

@@ -4,6 +4,7 @@
 // a reason it reports only by number.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "app/settings/MachineSettings.h"
 
@@ -13,7 +14,11 @@ namespace app {
 // was answered, 1: the machine could not be built).
 int runDoorProgram(lnx::CommandLine commandLine);
 
-// `gm_dt10 attach PATH`: the sysop's side of a console served on a socket.
+// `gm_dt10 attach PATH`: the sysop's side of a console served on a socket; a directory
+// lists its nodes and attaches to the one chosen.
 int runAttach(const std::string& socketPath);
+
+// `gm_dt10 desk ...`: the sysop's desk (app/desk/RunDesk.h).
+int runDesk(const std::vector<std::string>& args);
 
 } // namespace app

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 
@@ -144,7 +145,7 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   });
   pc::Keyboard* sysopKeyboard = stopKeyboard_.get();
   if (attachable) {
-    setUpSysopAway(settings);
+    setUpSysopAway(settings, channel);
     sysopKeyboard = waitKeyboard_.get();
   }
   // The chat ends at ESC (the sysop's, or one pressed for a signal or an empty wait):
@@ -177,7 +178,7 @@ void LinuxMachine::chooseViews() {
     console_->addView(*view);
 }
 
-void LinuxMachine::setUpSysopAway(const MachineSettings& settings) {
+void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) {
   pager_ = std::make_unique<SysopPager>(settings.sysop, attached_->path());
   AttachedConsole* attached = attached_;
   waitKeyboard_ = std::make_unique<SysopWaitKeyboard>(
@@ -185,6 +186,14 @@ void LinuxMachine::setUpSysopAway(const MachineSettings& settings) {
       [this] { pager_->page(callInfo()); },
       std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
   SysopWaitKeyboard* waiting = waitKeyboard_.get();
+  attached_->setStatusSource([this, waiting, attached, channel] {
+    const CallInfo call = callInfo();
+    attach::NodeStatus status = nodeStatus_.status(call, waiting->waitingForSysop(),
+                                                   attached->everAttached(), std::time(nullptr));
+    if (!call.known)
+      status.channel = channel;
+    return status;
+  });
   sysopDeadline_ = std::make_unique<DeadlineParty>([waiting] { return waiting->deadline(); });
   wait_.join(*sysopDeadline_);
 }

@@ -12,6 +12,7 @@
 #include "app/sysop/ChatKeyFilter.h"
 #include "app/sysop/ChatTranscript.h"
 #include "app/sysop/KeyWatchKeyboard.h"
+#include "app/sysop/NodeStatusClock.h"
 #include "app/sysop/PaneLineWatch.h"
 #include "app/sysop/SysopPager.h"
 #include "app/sysop/SysopWaitKeyboard.h"
@@ -65,7 +66,7 @@ class LinuxMachine {
     int fd = -1;
     ~OwnedDescriptor();
   } ownTerminal_;
-  void setUpSysopAway(const MachineSettings& settings);
+  void setUpSysopAway(const MachineSettings& settings, int channel);
   void chooseViews();
   void setUpTranscript(const MachineSettings& settings);
   CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
@@ -85,6 +86,7 @@ class LinuxMachine {
   AttachedConsole* attached_ = nullptr;  // the console on a socket
   TerminalView* terminalView_ = nullptr; // the sysop's own terminal
   std::unique_ptr<SysopPager> pager_;
+  NodeStatusClock nodeStatus_; // for the desk's watchers of the socket
   std::unique_ptr<ChatTranscript> transcript_;
   std::unique_ptr<PaneLineWatch> lineWatch_;
   std::unique_ptr<LinuxSerial> serial_;

@@ -27,6 +27,8 @@ class SysopWaitKeyboard : public pc::Keyboard {
   std::string readKey() override;
   // When the wait for the sysop runs out, while it runs: the machine's wait ends by then.
   std::optional<Clock::time_point> deadline() const;
+  // The caller has been told to wait and no sysop has come yet, nor has the wait run out.
+  bool waitingForSysop() const { return started_ && !gaveUp_ && !attachedOnce_(); }
 
  private:
   std::string takeTyped();

@@ -2,7 +2,9 @@
 // the console's Unix socket, each a kind byte and a body. Both ways it carries the
 // console's own bytes (the sysop's key bytes as the terminal sent them, the renderer's
 // terminal bytes); the only other messages are a redraw request with the client's size
-// and the door's last word before it closes the connection.
+// and the door's last word before it closes the connection. A peer that asks to watch in
+// place of a redraw is no sysop: it is sent the node's status (NodeStatus) as it connects
+// and at every change, and nothing else; a client that knows no status never asks for it.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -17,6 +19,8 @@ inline constexpr char kKeys = 'k';     // client to door: key bytes
 inline constexpr char kRedraw = 'r';   // client to door: draw everything, at this size
 inline constexpr char kScreen = 's';   // door to client: terminal bytes, written as they are
 inline constexpr char kFarewell = 'x'; // door to client: why the door closes (plain text)
+inline constexpr char kWatch = 'w';    // client to door: no sysop, only the node's status
+inline constexpr char kStatus = 'i';   // door to a watcher: the node's status (NodeStatus)
 
 // A frame is split into messages no longer than this; the client writes them in order.
 inline constexpr std::size_t kMaxBody = 4096;

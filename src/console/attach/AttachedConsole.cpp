@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "console/attach/AttachProtocol.h"
 
@@ -31,6 +32,8 @@ AttachedConsole::AttachedConsole(const std::string& path, int channel, KeySink& 
 AttachedConsole::~AttachedConsole() {
   drop();
   closeRefused();
+  for (int fd : watchers_)
+    close(fd);
 }
 
 // The sysop's connection is watched at a fixed place after the listening socket, closed
@@ -42,13 +45,17 @@ void AttachedConsole::watch(PollSet& set) {
   fds.push_back({client_, static_cast<short>(queueHasRoom() ? POLLIN : 0), 0});
   for (int fd : refused_)
     fds.push_back({fd, POLLIN, 0});
-  pollCount_ = 2 + refused_.size();
+  for (int fd : watchers_)
+    fds.push_back({fd, POLLIN, 0});
+  pollCount_ = 2 + refused_.size() + watchers_.size();
+  publishStatus();
 }
 
 void AttachedConsole::ready(const PollSet& set) {
   takeInput(set.descriptors());
   letSilentPeerGo();
   handOverKeys();
+  publishStatus();
 }
 
 std::optional<uint64_t> AttachedConsole::wakeAtMicroseconds() {
@@ -84,12 +91,13 @@ void AttachedConsole::takeInput(const std::vector<pollfd>& fds) {
   const pollfd& client = fds[pollIndex_ + 1];
   pollCount_ = 0;
   const int before = client_;
+  readWatchers(pollIndex_ + 2 + refused_.size(), fds);
   readRefused(pollIndex_ + 2, fds);
+  for (int fd : std::exchange(promoted_, {}))
+    watchFrom(fd);
   if (listening.revents != 0)
     acceptWaiting();
-  // A sysop who just attached has most likely sent the redraw request already.
-  const bool fresh = client_ >= 0 && client_ != before;
-  if (fresh || (client.fd >= 0 && client.fd == client_ && client.revents != 0))
+  if (client_ >= 0 && client_ == before && client.fd == client_ && client.revents != 0)
     readClient();
 }
 
@@ -108,6 +116,9 @@ void AttachedConsole::acceptWaiting() {
       acceptedAt_ = now_();
       sizeKnown_ = false;
       wantsFrame_ = false;
+      // A sysop has most likely sent the redraw request already, a watcher its wish to
+      // watch, which frees the place for the next peer.
+      readClient();
     }
   }
 }
@@ -123,7 +134,8 @@ void AttachedConsole::refuse(int fd, const std::string& why) {
   refused_.push_back(fd);
 }
 
-// What a refused peer sends is dropped; its end closed, ours is closed too.
+// What a refused peer sends is dropped; its end closed, ours is closed too. One that asks
+// to watch is taken in as a watcher after the look.
 void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& fds) {
   std::vector<int> closed;
   for (std::size_t i = first; i < fds.size() && i < pollIndex_ + 2 + refused_.size(); ++i) {
@@ -133,6 +145,10 @@ void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& 
     ssize_t n = 0;
     for (std::size_t read = 0; read < kMessagesPerLook;) {
       n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0 && buffer[0] == attach::kWatch) {
+        promoted_.push_back(fds[i].fd);
+        break;
+      }
       if (n > 0)
         ++read;
       else if (n == 0 || errno != EINTR)
@@ -141,10 +157,78 @@ void AttachedConsole::readRefused(std::size_t first, const std::vector<pollfd>& 
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
       closed.push_back(fds[i].fd);
   }
+  for (int fd : closed)
+    close(fd);
+  for (int fd : promoted_)
+    closed.push_back(fd);
+  for (int fd : closed)
+    refused_.erase(std::remove(refused_.begin(), refused_.end(), fd), refused_.end());
+}
+
+// A watcher only listens: what it sends is dropped, and its close ends it.
+void AttachedConsole::readWatchers(std::size_t first, const std::vector<pollfd>& fds) {
+  std::vector<int> closed;
+  for (std::size_t i = first; i < fds.size() && i < first + watchers_.size(); ++i) {
+    if (fds[i].revents == 0)
+      continue;
+    char buffer[kReceiveLimit];
+    ssize_t n = 0;
+    for (std::size_t read = 0; read < kMessagesPerLook; ++read) {
+      n = recv(fds[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0)
+        break;
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      closed.push_back(fds[i].fd);
+  }
   for (int fd : closed) {
     close(fd);
-    refused_.erase(std::remove(refused_.begin(), refused_.end(), fd), refused_.end());
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), fd), watchers_.end());
   }
+}
+
+void AttachedConsole::watchFrom(int fd) {
+  if (finished_ || watchers_.size() >= kMaxWatchers) {
+    refuse(fd, "the console of node " + std::to_string(channel_) + " has enough watchers");
+    return;
+  }
+  watchers_.push_back(fd);
+  if (!sendStatus(fd)) {
+    close(fd);
+    watchers_.pop_back();
+  }
+}
+
+bool AttachedConsole::sendStatus(int fd) {
+  if (lastStatus_.empty())
+    return true;
+  const std::string message = attach::kStatus + lastStatus_;
+  ssize_t n = -1;
+  do {
+    n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(message.size());
+}
+
+// Sent when it changed; a watcher that does not take it (gone, or reading nothing for
+// so long that its socket is full) is let go.
+void AttachedConsole::publishStatus() {
+  if (!status_)
+    return;
+  attach::NodeStatus status = status_();
+  status.sysopAttached = attached();
+  std::string body = attach::encodeNodeStatus(status);
+  if (body == lastStatus_)
+    return;
+  lastStatus_ = std::move(body);
+  std::vector<int> kept;
+  for (int fd : watchers_) {
+    if (sendStatus(fd))
+      kept.push_back(fd);
+    else
+      close(fd);
+  }
+  watchers_ = std::move(kept);
 }
 
 void AttachedConsole::closeRefused() {
@@ -174,7 +258,11 @@ void AttachedConsole::readClient() {
 
 void AttachedConsole::takeMessage(std::string_view message) {
   const std::string_view body = message.substr(1);
-  if (message.front() == attach::kKeys && sizeKnown_) {
+  if (message.front() == attach::kWatch && !sizeKnown_) {
+    const int fd = std::exchange(client_, -1);
+    publishStatus();
+    watchFrom(fd);
+  } else if (message.front() == attach::kKeys && sizeKnown_) {
     queued_ += body;
   } else if (message.front() == attach::kRedraw) {
     size_ = attach::redrawSize(body);

@@ -10,6 +10,10 @@
 // that long at most. The sysop's connection is read at most kMessagesPerLook messages a
 // look, and its keys are queued here, at most kKeyQueueLimit bytes, until the door's
 // keyboard has taken the ones before them.
+//
+// A peer whose first message asks to watch (the sysop's desk) is no sysop and holds
+// nothing: it is sent the node's status as it connects and whenever it changes, at most
+// kMaxWatchers at a time; one refused as the console was in use may still ask to watch.
 #pragma once
 #include <poll.h>
 
@@ -22,6 +26,7 @@
 
 #include "console/screen/ConsoleScreen.h"
 #include "console/attach/ConsoleSocket.h"
+#include "console/attach/NodeStatus.h"
 #include "console/views/KeySink.h"
 #include "console/views/SysopView.h"
 #include "console/screen/TerminalRenderer.h"
@@ -40,6 +45,8 @@ class AttachedConsole : public SysopView {
   // The keys handed to the keyboard at a time, once it has taken the ones before.
   static constexpr std::size_t kKeysPerHandOver = 256;
   static constexpr uint64_t kGreetingTimeoutMs = 5000;
+  static constexpr std::size_t kMaxWatchers = 4;
+  using StatusSource = std::function<attach::NodeStatus()>;
 
   // path: the socket's path, "%n" already replaced; the sysop's keys go to keys; now
   // times the greeting. Throws std::runtime_error.
@@ -52,6 +59,10 @@ class AttachedConsole : public SysopView {
   const std::string& path() const { return socket_.path(); }
   // Said to the attached sysop when the console finishes.
   void setFarewell(std::string farewell) { farewell_ = std::move(farewell); }
+  // The node's status for watchers, asked at every look (whether a sysop is attached is
+  // filled in here); without one, watchers are sent nothing.
+  void setStatusSource(StatusSource status) { status_ = std::move(status); }
+  std::size_t watcherCount() const { return watchers_.size(); }
 
   // A peer that has not asked for its first screen is not attached yet.
   bool attached() const override { return client_ >= 0 && sizeKnown_; }
@@ -87,6 +98,10 @@ class AttachedConsole : public SysopView {
   void closeRefused();
   void readClient();
   void readRefused(std::size_t first, const std::vector<pollfd>& fds);
+  void readWatchers(std::size_t first, const std::vector<pollfd>& fds);
+  void watchFrom(int fd);
+  void publishStatus();
+  bool sendStatus(int fd);
   void takeMessage(std::string_view message);
   void drop();
   bool send(char kind, std::string_view body);
@@ -105,6 +120,10 @@ class AttachedConsole : public SysopView {
   // Peers told no, kept open until they have read why and closed their end: a socket
   // closed with a message unread by its peer would reach it as a reset, without it.
   std::vector<int> refused_;
+  std::vector<int> watchers_;
+  StatusSource status_;
+  std::string lastStatus_;    // the status body the watchers were sent
+  std::vector<int> promoted_; // refused peers that asked to watch, taken in after the look
   bool everAttached_ = false;
   bool finished_ = false;
   bool sizeKnown_ = false; // the client's first redraw request has come

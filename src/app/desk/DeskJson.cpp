@@ -1,0 +1,85 @@
+#include "app/desk/DeskJson.h"
+
+#include <cstdio>
+
+#include "linux/text/Cp437.h"
+#include "linux/text/Utf8.h"
+
+namespace lnx::desk {
+
+// Controls and the characters that could close a script element are escaped.
+std::string jsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&' || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string nodesJson(const std::map<std::string, Node>& nodes) {
+  std::string out = "{\"t\":\"nodes\",\"nodes\":[";
+  bool first = true;
+  for (const auto& [name, node] : nodes) {
+    if (!node.status)
+      continue;
+    const attach::NodeStatus& s = *node.status;
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"node\":" + std::to_string(s.channel) +
+           ",\"caller\":" + jsonString(cp437ToUtf8(s.callerName)) +
+           ",\"state\":" + jsonString(attach::nodeStateName(s.state)) +
+           ",\"minutes\":" + std::to_string(s.minutesLeft) +
+           ",\"since\":" + std::to_string(s.since) +
+           ",\"attached\":" + (s.sysopAttached ? "true" : "false") + "}";
+  }
+  return out + "]}";
+}
+
+std::string screenJson(int channel, const AttachScreen& screen, const std::string& statusLine) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "[";
+  std::string attributes = "[";
+  for (int row = 1; row <= AttachScreen::kRows; ++row) {
+    std::string glyphs;
+    std::string hex;
+    for (int column = 1; column <= AttachScreen::kColumns; ++column) {
+      const GlyphCell& cell = screen.cell(row, column);
+      appendUtf8(glyphs, cell.glyph < 0x20 ? U' ' : cell.glyph);
+      hex += kHex[cell.attribute >> 4];
+      hex += kHex[cell.attribute & 0x0F];
+    }
+    text += (row > 1 ? "," : "") + jsonString(glyphs);
+    attributes += (row > 1 ? ",\"" : "\"") + hex + "\"";
+  }
+  return "{\"t\":\"screen\",\"node\":" + std::to_string(channel) + ",\"text\":" + text +
+         "],\"attr\":" + attributes + "],\"cursor\":[" + std::to_string(screen.cursorRow()) + "," +
+         std::to_string(screen.cursorColumn()) + "],\"status\":" + jsonString(statusLine) + "}";
+}
+
+std::string chatEndedJson(int channel, const std::string& why) {
+  return "{\"t\":\"ended\",\"node\":" + std::to_string(channel) + ",\"why\":" + jsonString(why) +
+         "}";
+}
+
+std::string deskStatusLine(const attach::NodeStatus& status) {
+  const std::string bar = " \u2502 ";
+  std::string text =
+      " node " + std::to_string(status.channel) + bar +
+      (status.callerName.empty() ? std::string("(no name)") : cp437ToUtf8(status.callerName)) +
+      bar + std::to_string(status.minutesLeft) + " min left";
+  if (status.state == attach::NodeState::CarrierLost)
+    text += bar + "carrier lost";
+  return text;
+}
+
+} // namespace lnx::desk

@@ -1,0 +1,10 @@
+# Writes the desk page's files as C++ byte arrays: cmake -DWEB=dir -DOUT=header -P this.
+set(body "// Made by EmbedAssets.cmake from src/app/desk/web/; not to be edited.\n#pragma once\n")
+foreach(pair "index.html;kDeskHtml" "desk.js;kDeskJs" "desk.css;kDeskCss")
+  list(GET pair 0 file)
+  list(GET pair 1 name)
+  file(READ ${WEB}/${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "inline constexpr unsigned char ${name}[] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUT} "${body}")

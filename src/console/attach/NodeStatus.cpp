@@ -1,0 +1,63 @@
+#include "console/attach/NodeStatus.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace lnx::attach {
+namespace {
+
+constexpr std::array<std::string_view, 5> kStateNames = {"starting", "online", "waiting", "chat",
+                                                         "carrier-lost"};
+constexpr std::size_t kFields = 6;
+
+template <typename Number> bool parse(std::string_view text, Number& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+} // namespace
+
+std::string_view nodeStateName(NodeState state) {
+  return kStateNames[static_cast<std::size_t>(state)];
+}
+
+std::string encodeNodeStatus(const NodeStatus& status) {
+  std::string name = status.callerName;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?'; // a field never holds the separator
+  }
+  return std::to_string(status.channel) + "\n" + name + "\n" +
+         std::string(nodeStateName(status.state)) + "\n" + std::to_string(status.minutesLeft) +
+         "\n" + std::to_string(status.since) + "\n" + (status.sysopAttached ? "1" : "0");
+}
+
+std::optional<NodeStatus> decodeNodeStatus(std::string_view body) {
+  std::vector<std::string_view> fields;
+  while (fields.size() < kFields) {
+    const auto end = body.find('\n');
+    fields.push_back(body.substr(0, end));
+    if (end == std::string_view::npos)
+      break;
+    body.remove_prefix(end + 1);
+  }
+  if (fields.size() < kFields)
+    return std::nullopt;
+  NodeStatus status;
+  status.callerName = std::string(fields[1]);
+  bool known = false;
+  for (std::size_t i = 0; i < kStateNames.size(); ++i) {
+    if (fields[2] == kStateNames[i]) {
+      status.state = static_cast<NodeState>(i);
+      known = true;
+    }
+  }
+  if (!known || !parse(fields[0], status.channel) || !parse(fields[3], status.minutesLeft) ||
+      !parse(fields[4], status.since) || (fields[5] != "0" && fields[5] != "1"))
+    return std::nullopt;
+  status.sysopAttached = fields[5] == "1";
+  return status;
+}
+
+} // namespace lnx::attach

@@ -1,0 +1,219 @@
+// The desk's own logic: the screen read back from the door's renderer, the keys the page
+// may type, the token and its checks, the limit on wrong tokens, and the directory watch.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/desk/AttachScreen.h"
+#include "app/desk/DeskJson.h"
+#include "app/desk/DeskOptions.h"
+#include "app/desk/DeskToken.h"
+#include "app/desk/FailureLimit.h"
+#include "app/desk/NodeBoard.h"
+#include "app/desk/PageKeys.h"
+#include "app/desk/RequestCheck.h"
+#include "console/attach/AttachedConsole.h"
+#include "console/screen/ConsoleScreen.h"
+#include "console/screen/TerminalRenderer.h"
+#include "linux/text/Cp437.h"
+#include "support/Files.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lnx::desk;
+
+void expectSameScreen(const lnx::ConsoleScreen& door, const AttachScreen& desk) {
+  for (int row = 1; row <= lnx::ConsoleScreen::kRows; ++row) {
+    for (int column = 1; column <= lnx::ConsoleScreen::kColumns; ++column) {
+      const lnx::ScreenCell& cell = door.cell(row, column);
+      ASSERT_EQ(desk.cell(row, column).glyph, lnx::cp437Glyph(cell.character))
+          << row << "," << column;
+      ASSERT_EQ(desk.cell(row, column).attribute, cell.attribute) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(desk.cursorRow(), door.cursorRow());
+  EXPECT_EQ(desk.cursorColumn(), door.cursorColumn());
+}
+
+// Every byte in every attribute, drawn whole and then as changes, reads back cell for cell.
+TEST(AttachScreen, ReadsTheRenderersFramesBackExactly) {
+  lnx::ConsoleScreen door;
+  lnx::TerminalRenderer renderer(-1);
+  AttachScreen desk;
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) {
+    door.write("\x1b[" + std::to_string(byte / 80 + 1) + ";" + std::to_string(byte % 80 + 1) +
+               "H\x1b[0;" + std::to_string(30 + byte % 8) + ";" +
+               std::to_string(40 + byte / 8 % 8) + (byte % 3 == 0 ? ";1" : "") +
+               (byte % 5 == 0 ? ";5" : "") + "m");
+    door.writePlain(std::string(1, static_cast<char>(byte)));
+  }
+  door.write("\x1b[0m\x1b[25;80HZ\x1b[12;7H");
+  desk.feed(renderer.frame(door, lnx::TerminalSize{25, 80}));
+  expectSameScreen(door, desk);
+  door.write("\x1b[1;33;44mchanged\x1b[2J\x1b[5;5Hafter");
+  desk.feed(renderer.frame(door, lnx::TerminalSize{25, 80}));
+  expectSameScreen(door, desk);
+}
+
+TEST(AttachScreen, ASequenceSplitAcrossMessagesAndOneItDoesNotKnow) {
+  AttachScreen desk;
+  const std::string bytes = "\x1b[?25l\x1b[3;4H\x1b[0;91;42m\xe2\x94\x80x";
+  for (char byte : bytes)
+    desk.feed(std::string(1, byte));
+  EXPECT_EQ(desk.cell(3, 4).glyph, U'\u2500');
+  EXPECT_EQ(desk.cell(3, 4).attribute, 0x2C);
+  EXPECT_EQ(desk.cell(3, 5).glyph, U'x');
+  EXPECT_EQ(desk.cursorColumn(), 6);
+}
+
+TEST(PageKeys, OnlyPrintablesEnterBackspaceAndEscReachTheDoor) {
+  const struct {
+    std::string message;
+    std::string door;
+  } rows[] = {
+      {"thello", "hello"},
+      {"t\xc3\xa9\xe2\x96\x88", "\xc3\xa9\xe2\x96\x88"}, // é and █ are in code page 437
+      {"t\xe2\x82\xac", ""},                             // € is not
+      {"ta\x1b[Ab\x1d\x03", "a[Ab"},                     // no control byte, no detaching
+      {"t\xe2\x86\x90", ""},                             // ← is ESC's glyph
+      {"kEnter", "\r"},
+      {"kBackspace", "\x7f"},
+      {"kEscape", "\x1b"},
+      {"kF1", ""},
+      {"kArrowUp", ""},
+      {"x1", ""},
+      {"", ""},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(pageKeysToDoor(row.message), row.door) << row.message;
+}
+
+TEST(DeskToken, RandomPrivateAndComparedWhole) {
+  const std::string token = makeToken();
+  EXPECT_EQ(token.size(), 64u);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(makeToken(), token);
+  EXPECT_TRUE(tokenMatches(token, token));
+  EXPECT_FALSE(tokenMatches(token.substr(0, 63), token));
+  EXPECT_FALSE(tokenMatches(token.substr(0, 63) + "x", token));
+  EXPECT_FALSE(tokenMatches("", ""));
+
+  const fs::path dir = testfiles::makeScratchDir("desktoken");
+  ASSERT_FALSE(dir.empty());
+  fs::create_symlink("/tmp/elsewhere", dir / kTokenFileName);
+  writeTokenFile(dir.string(), token);
+  struct stat info {};
+  ASSERT_EQ(lstat((dir / kTokenFileName).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link at the name is replaced, not followed";
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(testfiles::readFile(dir / kTokenFileName), token + "\n");
+  testfiles::removeScratchDir(dir);
+}
+
+TEST(RequestCheck, CookieAndOrigin) {
+  EXPECT_EQ(cookieValue("a=1; desk_token=abc; b=2", "desk_token"), "abc");
+  EXPECT_EQ(cookieValue("xdesk_token=abc", "desk_token"), "");
+  EXPECT_EQ(cookieValue("desk_token", "desk_token"), "");
+  EXPECT_TRUE(sameOrigin("http://127.0.0.1:8024", "127.0.0.1:8024"));
+  EXPECT_TRUE(sameOrigin("https://desk.example:443", "desk.example:443"));
+  EXPECT_FALSE(sameOrigin("http://evil.example", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:8024.evil", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("null", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("", ""));
+}
+
+TEST(FailureLimit, ABurstThenOneFailureAPeriodPerAddress) {
+  FailureLimit limit;
+  uint64_t now = 1000;
+  for (int i = 0; i < static_cast<int>(FailureLimit::kBurst); ++i) {
+    ASSERT_TRUE(limit.allowed("a", now));
+    limit.failed("a", now);
+  }
+  EXPECT_FALSE(limit.allowed("a", now));
+  EXPECT_TRUE(limit.allowed("b", now)) << "another address";
+  now += FailureLimit::kRefillMs - 1;
+  EXPECT_FALSE(limit.allowed("a", now));
+  now += 1;
+  EXPECT_TRUE(limit.allowed("a", now));
+  limit.failed("a", now);
+  EXPECT_FALSE(limit.allowed("a", now));
+}
+
+TEST(DeskOptions, LoopbackUnlessTls) {
+  EXPECT_EQ(parseDeskOptions({}).address, "127.0.0.1");
+  const DeskOptions options = parseDeskOptions({"--port", "9000", "/run/x/"});
+  EXPECT_EQ(options.port, 9000);
+  EXPECT_EQ(options.directory, "/run/x");
+  EXPECT_THROW(parseDeskOptions({"--listen", "0.0.0.0"}), std::runtime_error);
+  EXPECT_NO_THROW(parseDeskOptions({"--listen", "0.0.0.0", "--cert", "c", "--key", "k"}));
+  for (auto args : {std::vector<std::string>{"--port", "0"},
+                    {"--port", "8x"},
+                    {"--cert", "c"},
+                    {"a", "b"},
+                    {"--bogus"},
+                    {"--port"}})
+    EXPECT_THROW(parseDeskOptions(args), std::runtime_error) << args[0];
+}
+
+TEST(DeskJson, CallerTextIsAStringThatClosesNoElement) {
+  EXPECT_EQ(jsonString("<script>\"\\\x01"), "\"\\u003cscript\\u003e\\\"\\\\\\u0001\"");
+}
+
+struct Keys : lnx::KeySink {
+  void typed(std::string_view) override {}
+  bool holdsKeys() const override { return false; }
+};
+
+// A door's socket appears: the board connects, is told the status, and lists it; gone
+// from the directory, it is gone from the list.
+TEST(NodeBoard, SeesSocketsComeAndGo) {
+  const fs::path dir = testfiles::makeScratchDir("deskboard");
+  ASSERT_FALSE(dir.empty());
+  NodeBoard board(dir.string());
+  Keys keys;
+  auto door = std::make_unique<lnx::AttachedConsole>((dir / "node3.sock").string(), 3, keys);
+  door->setStatusSource([] {
+    return lnx::attach::NodeStatus{3, "Dana", lnx::attach::NodeState::Waiting, 9, 77, false};
+  });
+  auto look = [&](int timeoutMs) {
+    std::vector<pollfd> fds;
+    board.watch(fds);
+    lnx::PollSet set;
+    door->watch(set);
+    std::vector<pollfd> all = fds;
+    all.insert(all.end(), set.descriptors().begin(), set.descriptors().end());
+    ::poll(all.data(), all.size(), timeoutMs);
+    std::copy(all.begin() + static_cast<long>(fds.size()), all.end(), set.descriptors().begin());
+    std::copy(all.begin(), all.begin() + static_cast<long>(fds.size()), fds.begin());
+    door->ready(set);
+    return board.ready(fds, 0);
+  };
+  bool listed = false;
+  for (int i = 0; i < 20 && !listed; ++i) {
+    look(200);
+    listed = !board.pathOf(3).empty();
+  }
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(board.pathOf(3), (dir / "node3.sock").string());
+  EXPECT_EQ(board.nodes().begin()->second.status->callerName, "Dana");
+  EXPECT_NE(nodesJson(board.nodes()).find("\"state\":\"waiting\""), std::string::npos);
+  door.reset();
+  bool gone = false;
+  for (int i = 0; i < 20 && !gone; ++i) {
+    std::vector<pollfd> fds;
+    board.watch(fds);
+    ::poll(fds.data(), fds.size(), 200);
+    board.ready(fds, 0);
+    gone = board.pathOf(3).empty() && board.nodes().empty();
+  }
+  EXPECT_TRUE(gone);
+  testfiles::removeScratchDir(dir);
+}
+
+} // namespace
