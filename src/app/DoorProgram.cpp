@@ -19,9 +19,9 @@
 #include "app/sysop/SysopAdvice.h"
 #include "chat/RunDoor.h"
 #include "console/attach/AttachClient.h"
-#include "linux/port/ComLines.h"
 #include "linux/line/LineWaitInterrupted.h"
 #include "linux/os/Signals.h"
+#include "linux/port/ComLines.h"
 #include "pc/ProgramEnd.h"
 
 namespace app {
@@ -96,7 +96,10 @@ int runOn(lnx::LinuxMachine& machine) {
 // A drop file's call: its caller's line settled and the host's view of it made, before
 // any caller is answered; a drop file that cannot be used ends here (status 2).
 std::unique_ptr<entry::DropFileHost> hostViewFor(lnx::CommandLine& commandLine) {
-  const lnx::DropFileCall call = lnx::readDropFile(commandLine.settings.dropFile);
+  const lnx::DropFileCall call =
+      lnx::readDropFile(commandLine.settings.dropFile, commandLine.settings.dropFileReading);
+  if (!call.notice.empty())
+    std::cerr << "gm_dt10: " << commandLine.settings.dropFile << ": " << call.notice << "\n";
   const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, commandLine.settings);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)
