@@ -182,6 +182,16 @@ TEST_F(DropFileOfEachBbs, TheCallAsEachBbsMeansIt) {
   }
 }
 
+TEST_F(DropFileOfEachBbs, ProperCaseIsForNamesInCapitalsAlone) {
+  const DropFileCall upper =
+      read("DORINFOC.DEF", dorInfo("O'BRIEN", "MCDONALD-SMITH", kLf), kProper);
+  EXPECT_EQ(upper.userName, "O'Brien Mcdonald-Smith");
+  EXPECT_EQ(upper.sysopName, "Quinn Sysop");
+  const DropFileCall mixed = read("DORINFOC.DEF", dorInfo("Pat", "McDONALD", kLf), kProper);
+  EXPECT_EQ(mixed.userName, "Pat McDONALD");
+  EXPECT_EQ(mixed.sysopName, "Quinn Sysop");
+}
+
 TEST(DropFileNames, TheNodeEachBbsPutsInADorInfoName) {
   const struct {
     const char* file;

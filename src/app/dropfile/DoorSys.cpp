@@ -95,6 +95,7 @@ DropFileCall readDoorSys(std::string_view text, const DropFileSettings& reading)
   }
   if (reading.properCase) {
     call.userName = properCased(call.userName);
+    call.sysopName = properCased(call.sysopName);
   }
   return call;
 }

@@ -39,6 +39,7 @@ DropFileCall readDorInfo(std::string_view text, int32_t nodeFromName,
   }
   if (reading.properCase) {
     call.userName = properCased(call.userName);
+    call.sysopName = properCased(call.sysopName);
   }
   call.ansi = lines.number(10, 0, 2) != 0;
   lines.number(11, INT32_MIN, INT32_MAX);
