@@ -127,7 +127,10 @@ int runOn(lnx::LinuxMachine& machine, bool onPrivateDrive) {
 // A drop file's call: its caller's line settled and the host's view of it made, before
 // any caller is answered; a drop file that cannot be used ends here (status 2).
 std::unique_ptr<entry::DropFileHost> hostViewFor(lnx::CommandLine& commandLine) {
-  const lnx::DropFileCall call = lnx::readDropFile(commandLine.settings.dropFile);
+  const lnx::DropFileCall call =
+      lnx::readDropFile(commandLine.settings.dropFile, commandLine.settings.dropFileReading);
+  if (!call.notice.empty())
+    std::cerr << "gm_dt10: " << commandLine.settings.dropFile << ": " << call.notice << "\n";
   const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, commandLine.settings);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr)

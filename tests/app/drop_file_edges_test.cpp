@@ -81,7 +81,7 @@ TEST_F(DropFileOnDisk, DorInfoNodeIsInItsName) {
     const char* file;
     int32_t node;
   } rows[] = {{"DORINFO.DEF", 1},   {"DORINFO1.DEF", 1},  {"dorinfo9.def", 9},
-              {"DORINFOA.DEF", 10}, {"dorinfoa.def", 10}, {"DORINFOZ.DEF", 35}};
+              {"DORINFOA.DEF", 10}, {"dorinfoa.def", 11}, {"DORINFOZ.DEF", 35}};
   for (const auto& row : rows)
     EXPECT_EQ(read(row.file, dorInfoText()).node, row.node) << row.file;
 }

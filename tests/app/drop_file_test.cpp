@@ -125,7 +125,9 @@ TEST(DropFile, KindsByNameWithoutRegardToCase) {
   EXPECT_EQ(lnx::dropFileKindOf("dorinfo1.def"), DropFileKind::DorInfo);
   EXPECT_EQ(lnx::dropFileKindOf("DORINFOA.DEF"), DropFileKind::DorInfo);
   EXPECT_EQ(lnx::dropFileKindOf("DORINFO.DEF"), DropFileKind::DorInfo);
-  for (const char* name : {"DOOR32.TXT", "DORINFO12.DEF", "CHAIN.TXT", "door.sys.bak", ""})
+  EXPECT_EQ(lnx::dropFileKindOf("DORINFO10.DEF"), DropFileKind::DorInfo);
+  for (const char* name : {"DOOR32.TXT", "DORINFO1234.DEF", "DORINFOG1.DEF", "DORINFO-.DEF",
+                           "CHAIN.TXT", "door.sys.bak", ""})
     EXPECT_EQ(lnx::dropFileKindOf(name), std::nullopt) << name;
 }
 

@@ -8,6 +8,7 @@
 //                                  13 -1 (FOSSIL in use)
 // First and last names are joined by one space; a BBS that puts a whole name on the
 // first-name line and leaves the last empty gives that name alone. Line 13 may be absent.
+#include "app/dropfile/CallerName.h"
 #include "app/dropfile/DropFile.h"
 #include "app/dropfile/DropFileLines.h"
 
@@ -23,17 +24,22 @@ std::string joinedName(const std::string& first, const std::string& last) {
 
 } // namespace
 
-DropFileCall readDorInfo(std::string_view text, int32_t nodeFromName) {
+DropFileCall readDorInfo(std::string_view text, int32_t nodeFromName,
+                         const DropFileSettings& reading) {
   const DropFileLines lines(text, "DORINFO.DEF");
   DropFileCall call;
   call.kind = DropFileKind::DorInfo;
   call.bbsName = lines.name(1);
   call.sysopName = joinedName(lines.name(2), lines.name(3));
   call.local = lines.comPort(4) == 0;
-  call.baud = static_cast<int32_t>(lines.leadingNumber(5));
+  call.baud = static_cast<int32_t>(lines.number(5, 0, INT32_MAX));
   call.userName = joinedName(lines.name(7), lines.name(8));
   if (call.userName.empty()) {
     lines.reject(7, "the caller has no name");
+  }
+  if (reading.properCase) {
+    call.userName = properCased(call.userName);
+    call.sysopName = properCased(call.sysopName);
   }
   call.ansi = lines.number(10, 0, 2) != 0;
   lines.number(11, INT32_MIN, INT32_MAX);

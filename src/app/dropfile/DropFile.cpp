@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -26,14 +27,28 @@ std::string baseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// DORINFO1.DEF is node 1; BBSes with more than nine nodes go on with letters (A is 10).
-int32_t dorInfoNode(std::string_view fileName) {
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The node part of a DORINFO name ("3" of DORINFO3.DEF), "" for DORINFO.DEF; empty for any
+// other name.
+std::optional<std::string> dorInfoNodeText(std::string_view fileName) {
+  constexpr std::string_view kStem = "DORINFO";
+  constexpr std::string_view kExtension = ".DEF";
+  constexpr std::size_t kLongestNode = 3;
   const std::string name = upper(fileName);
-  if (name.size() != std::string_view("DORINFO1.DEF").size()) {
-    return 1;
-  }
-  const char which = name[7];
-  return std::isdigit(static_cast<unsigned char>(which)) ? which - '0' : which - 'A' + 10;
+  if (name.size() < kStem.size() + kExtension.size() || name.rfind(kStem, 0) != 0 ||
+      name.substr(name.size() - kExtension.size()) != kExtension)
+    return std::nullopt;
+  const std::string_view node =
+      fileName.substr(kStem.size(), fileName.size() - kStem.size() - kExtension.size());
+  if (node.size() == 1 && std::isalnum(static_cast<unsigned char>(node[0])))
+    return std::string(node);
+  if (node.size() > 1 && node.size() <= kLongestNode &&
+      std::all_of(node.begin(), node.end(), isHexDigit))
+    return std::string(node);
+  if (node.empty())
+    return std::string();
+  return std::nullopt;
 }
 
 [[noreturn]] void cannotRead(const std::string& path) {
@@ -102,36 +117,57 @@ std::optional<DropFileKind> dropFileKindOf(std::string_view fileName) {
   if (name == "DOOR.SYS") {
     return DropFileKind::DoorSys;
   }
-  if (name == "DORINFO.DEF") {
-    return DropFileKind::DorInfo;
-  }
-  if (name.size() == 12 && name.rfind("DORINFO", 0) == 0 && name.substr(8) == ".DEF" &&
-      std::isalnum(static_cast<unsigned char>(name[7]))) {
+  if (dorInfoNodeText(fileName)) {
     return DropFileKind::DorInfo;
   }
   return std::nullopt;
 }
 
-DropFileCall readDropFile(const std::string& path) {
+std::optional<int32_t> dorInfoNodeOf(std::string_view fileName) {
+  const std::optional<std::string> node = dorInfoNodeText(fileName);
+  if (!node)
+    return std::nullopt;
+  if (node->empty())
+    return 1;
+  if (node->size() > 1)
+    return static_cast<int32_t>(std::stol(*node, nullptr, 16));
+  const char which = (*node)[0];
+  if (which == '0')
+    return 10;
+  if (std::isdigit(static_cast<unsigned char>(which)))
+    return which - '0';
+  if (std::isupper(static_cast<unsigned char>(which)))
+    return which - 'A' + 10;
+  return which - 'a' + 11;
+}
+
+DropFileCall readDropFile(const std::string& path, const DropFileSettings& reading) {
   const std::string name = baseName(path);
   const std::optional<DropFileKind> kind = dropFileKindOf(name);
   if (!kind) {
     throw DropFileError(path + ": not a drop file name (DOOR32.SYS, DOOR.SYS or DORINFOn.DEF)");
   }
   const std::string text = regularFileText(path);
+  DropFileCall call;
   try {
     switch (*kind) {
     case DropFileKind::Door32Sys:
-      return readDoor32Sys(text);
+      call = readDoor32Sys(text, reading);
+      break;
     case DropFileKind::DoorSys:
-      return readDoorSys(text);
+      call = readDoorSys(text, reading);
+      break;
     case DropFileKind::DorInfo:
-      return readDorInfo(text, dorInfoNode(name));
+      call = readDorInfo(text, dorInfoNodeOf(name).value_or(1), reading);
+      break;
     }
   } catch (const DropFileError& error) {
     throw DropFileError(path + ": " + error.what());
   }
-  throw DropFileError(path + ": unknown kind of drop file");
+  // DORINFO1.DEF, written for every node, cannot say which one the call is on.
+  if (reading.node)
+    call.node = *reading.node;
+  return call;
 }
 
 } // namespace lnx

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dropfile/StaleDrives.h"
 #include "host/HostRecordWriter.h"
 
 namespace entry {
@@ -73,12 +74,21 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     throw std::runtime_error("cannot write " + path.string());
 }
 
+// A new drive in the temporary directory, once the drives killed doors left there are
+// gone; it names this process as its owner, for the doors after it.
 std::string makePrivateDrive() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/gm_dt10_host_XXXXXX";
+  const std::string directory = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  removeStaleDrives(directory);
+  std::string pattern = directory + "/" + kDrivePattern;
   if (mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make the door's private drive in " + pattern);
+  try {
+    recordDriveOwner(pattern);
+  } catch (...) {
+    rmdir(pattern.c_str());
+    throw;
+  }
   return pattern;
 }
 

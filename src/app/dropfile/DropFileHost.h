@@ -7,7 +7,8 @@
 // The door's own files stay in the door's directory: GM_DT10.cfg is read, and GM_DT10.err
 // and bbs.log appended, there through links on the private drive; GM_DT10.TMP, which the
 // door replaces as a whole, is moved there when the run ends. Nothing is written to the
-// BBS's files. The private drive is removed when this goes.
+// BBS's files. The private drive is removed when this goes; one a killed door left is
+// removed by the next door to start (see StaleDrives.h).
 #include <ctime>
 #include <string>
 

@@ -45,18 +45,11 @@ const std::string& DropFileLines::text(std::size_t number) const {
   return lines[number - 1];
 }
 
+// Read as door libraries read them: a blank line is 0, a sign may lead, and whatever
+// follows the digits is passed over ("45.0" is 45, "57600 BAUD,N,8,1" is 57600). A line
+// with no digits at all is no number.
 int64_t DropFileLines::number(std::size_t number, int64_t low, int64_t high) const {
-  const std::string& line = text(number);
-  int64_t value = 0;
-  const char* begin = line.data();
-  const char* end = line.data() + line.size();
-  if (begin != end && *begin == '+') {
-    ++begin;
-  }
-  auto [stop, error] = std::from_chars(begin, end, value);
-  if (line.empty() || error != std::errc() || stop != end) {
-    reject(number, "expected a number, not " + quoted(number));
-  }
+  const int64_t value = leadingDigits(number);
   if (value < low || value > high) {
     reject(number,
            std::to_string(value) + " is not " + std::to_string(low) + ".." + std::to_string(high));
@@ -64,14 +57,27 @@ int64_t DropFileLines::number(std::size_t number, int64_t low, int64_t high) con
   return value;
 }
 
-int64_t DropFileLines::leadingNumber(std::size_t number) const {
+int64_t DropFileLines::leadingDigits(std::size_t number) const {
   const std::string& line = text(number);
-  int64_t value = 0;
-  auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-  if (error != std::errc() || value < 0) {
+  if (line.empty()) {
+    return 0;
+  }
+  const char* begin = line.data();
+  const char* end = line.data() + line.size();
+  const bool negative = *begin == '-';
+  if (*begin == '+' || *begin == '-') {
+    ++begin;
+  }
+  uint64_t magnitude = 0;
+  const std::errc error = std::from_chars(begin, end, magnitude).ec;
+  if (error == std::errc::result_out_of_range ||
+      (error == std::errc() && magnitude > uint64_t{INT64_MAX})) {
+    reject(number, "the number " + quoted(number) + " is too large");
+  }
+  if (error != std::errc()) {
     reject(number, "expected a number, not " + quoted(number));
   }
-  return value;
+  return negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
 }
 
 int32_t DropFileLines::comPort(std::size_t number) const {

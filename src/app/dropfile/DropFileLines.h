@@ -19,10 +19,10 @@ class DropFileLines {
   bool has(std::size_t number) const { return number >= 1 && number <= lines.size(); }
   // Line `number`; throws DropFileError when the file is too short.
   const std::string& text(std::size_t number) const;
-  // Line `number` as an integer within [low, high]; throws DropFileError naming the line.
+  // The leading digits of line `number`, a sign before them, as an integer within [low,
+  // high]: blank is 0, "45.0" is 45, "57600 BAUD,N,8,1" 57600. Throws DropFileError
+  // naming the line for a line with no digits or a number out of range.
   int64_t number(std::size_t number, int64_t low, int64_t high) const;
-  // The leading digits of line `number` ("57600 BAUD,N,8,1" gives 57600).
-  int64_t leadingNumber(std::size_t number) const;
   // The port of a "COMn" or "COMn:" line.
   int32_t comPort(std::size_t number) const;
   // A name shown on the chat screen: control bytes become "?".
@@ -35,6 +35,8 @@ class DropFileLines {
   [[noreturn]] void reject(std::size_t number, const std::string& why) const;
 
  private:
+  int64_t leadingDigits(std::size_t number) const;
+
   std::vector<std::string> lines;
   std::string kind;
 };

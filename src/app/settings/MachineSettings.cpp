@@ -137,7 +137,8 @@ void applySetting(const std::string& key, const std::string& value, const std::s
     settings.dropFile = value;
   } else if (key == "driver") {
     settings.driver = parseDriver(value, origin);
-  } else if (!applySysopSetting(key, value, origin, settings.sysop)) {
+  } else if (!applySysopSetting(key, value, origin, settings.sysop) &&
+             !applyDropFileSetting(key, value, origin, settings.dropFileReading)) {
     fail(origin, "unknown setting \"" + key + "\"");
   }
 }
@@ -248,6 +249,16 @@ std::string usageText() {
          "                               when a port above 8 is set, else fossil)\n"
          "  --dropfile PATH              run on the call a BBS's drop file describes:\n"
          "                               DOOR32.SYS, DOOR.SYS or DORINFOn.DEF\n"
+         "  --dropfile-name shown|alias|real  the caller's name: the one the BBS shows\n"
+         "                               (default: DOOR32.SYS line 7, DOOR.SYS line 10), the\n"
+         "                               alias (DOOR.SYS line 36 unless cut short) or the\n"
+         "                               real name (DOOR32.SYS line 6)\n"
+         "  --name-case as-written|proper  a name in capitals as written (default) or\n"
+         "                               proper-cased\n"
+         "  --dropfile-time minutes|seconds  what DOOR32.SYS line 9 counts (default\n"
+         "                               minutes; WWIV writes seconds)\n"
+         "  --node N                     the call's node, whatever the drop file says\n"
+         "                               (DORINFO1.DEF is written for every node)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
          "  --help                       show this text\n\n"
          "Each option but --settings and --help is also a line of the settings file,\n"

@@ -21,9 +21,11 @@
 //   dropfile PATH              run on the call a BBS's drop file describes (DOOR32.SYS,
 //                              DOOR.SYS or DORINFOn.DEF) instead of the host's own files
 //
-// The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) belong here
-// too. Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console C, --driver D,
-// --dropfile PATH,
+// The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) and of
+// DropFileSettings.h (dropfile-name shown|alias|real, name-case as-written|proper,
+// dropfile-time minutes|seconds, node N) belong here too. Options: --com N=LINE[ base=B
+// irq=I], --drive X=DIR, --console C, --driver D, --dropfile PATH, --dropfile-name W,
+// --name-case C, --dropfile-time T, --node N,
 // --settings FILE, --help. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
@@ -32,8 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "linux/port/ComPortSetting.h"
+#include "app/settings/DropFileSettings.h"
 #include "app/settings/SysopSettings.h"
+#include "linux/port/ComPortSetting.h"
 #include "pc/Int14Driver.h"
 
 namespace lnx {
@@ -46,6 +49,7 @@ struct MachineSettings {
   // Empty: the extended driver when a port above 8 is set, else a FOSSIL driver.
   std::optional<pc::Int14Driver> driver;
   std::string dropFile; // DOOR32.SYS, DOOR.SYS or DORINFOn.DEF describing the call
+  DropFileSettings dropFileReading;
   SysopSettings sysop;
 };
 

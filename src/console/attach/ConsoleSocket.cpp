@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "linux/os/ProcessOwner.h"
+
 namespace lnx {
 namespace {
 
@@ -159,14 +161,47 @@ sockaddr_un addressFor(const std::string& path) {
   return address;
 }
 
-// A socket at the path that nobody answers on was left by a door that died.
-void removeStaleSocket(int directory, const std::string& name, const std::string& path,
-                       const sockaddr_un& address) {
+// The file beside the socket naming the door that serves on it: ".NAME.owner".
+std::string ownerFileName(const std::string& name) { return "." + name + ".owner"; }
+
+std::string ownerRecordAt(int directory, const std::string& name) {
+  constexpr std::size_t kLongestRecord = 256;
+  const int fd = openat(directory, ownerFileName(name).c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return {};
   struct stat info {};
-  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+  std::string record(kLongestRecord, '\0');
+  ssize_t count = -1;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+    count = read(fd, record.data(), record.size());
+  close(fd);
+  record.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+  return record;
+}
+
+// Names this process as the socket's owner: written aside and renamed over the record, so
+// a door reading it finds a whole one, and a link put in its place is replaced, not
+// followed.
+void recordOwner(int directory, const std::string& name) {
+  const std::string record = ownerRecordOfThisProcess();
+  if (record.empty())
+    return; // no /proc: a later door asks the socket itself
+  const std::string aside = ownerFileName(name) + "." + std::to_string(getpid());
+  unlinkat(directory, aside.c_str(), 0);
+  const int fd =
+      openat(directory, aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
     return;
-  if (!S_ISSOCK(info.st_mode))
-    fail(path + " exists and is not a socket");
+  const bool written =
+      write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  close(fd);
+  if (!written || renameat(directory, aside.c_str(), directory, ownerFileName(name).c_str()) != 0)
+    unlinkat(directory, aside.c_str(), 0);
+}
+
+// Whether anyone answers on the socket; throws when that cannot be told.
+bool answers(const std::string& path, const sockaddr_un& address) {
   const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (probe < 0)
     fail("cannot make a socket: " + errorText());
@@ -174,11 +209,29 @@ void removeStaleSocket(int directory, const std::string& name, const std::string
       connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   const int error = errno;
   close(probe);
-  if (answered)
-    fail("another door serves its console on " + path);
-  if (error != ECONNREFUSED)
+  if (!answered && error != ECONNREFUSED)
     fail("cannot check the socket " + path + ": " + std::strerror(error));
+  return answered;
+}
+
+// A socket at the path whose door is gone was left by a door that was killed: its record
+// says so, or, with no record to go by, nobody answers on it. A door the record says still
+// runs is not asked (a connection would look like a sysop to it).
+void removeStaleSocket(int directory, const std::string& name, const std::string& path,
+                       const sockaddr_un& address) {
+  const OwnerState owner = ownerStateOf(ownerRecordAt(directory, name));
+  struct stat info {};
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (owner == OwnerState::Gone)
+      unlinkat(directory, ownerFileName(name).c_str(), 0);
+    return;
+  }
+  if (!S_ISSOCK(info.st_mode))
+    fail(path + " exists and is not a socket");
+  if (owner == OwnerState::Running || (owner == OwnerState::Unknown && answers(path, address)))
+    fail("another door serves its console on " + path);
   unlinkat(directory, name.c_str(), 0);
+  unlinkat(directory, ownerFileName(name).c_str(), 0);
 }
 
 } // namespace
@@ -235,13 +288,16 @@ void ConsoleSocket::serve() {
   }
   device_ = info.st_dev;
   inode_ = info.st_ino;
+  recordOwner(directory_, name_);
 }
 
 ConsoleSocket::~ConsoleSocket() {
   struct stat info {};
   if (fstatat(directory_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      info.st_dev == device_ && info.st_ino == inode_)
+      info.st_dev == device_ && info.st_ino == inode_) {
     unlinkat(directory_, name_.c_str(), 0);
+    unlinkat(directory_, ownerFileName(name_).c_str(), 0);
+  }
   close(fd_);
   close(directory_);
 }
