@@ -24,7 +24,7 @@
 // The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) belong here
 // too. Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console C, --driver D,
 // --dropfile PATH,
-// --settings FILE, --help. The first argument that does not begin with "--", or everything
+// --settings FILE, --help, --version. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
 #include <map>
@@ -53,6 +53,7 @@ struct CommandLine {
   MachineSettings settings;
   std::string commandTail;
   bool showHelp = false;
+  bool showVersion = false;
 };
 
 // Reads settings text into `settings` (later lines override earlier ones). Throws
