@@ -41,9 +41,12 @@ function(describe_checkout result)
     set(dirty ".dirty")
     string(REGEX REPLACE "-dirty$" "" described "${described}")
   endif()
+  # A bare commit name that begins with a digit looks like a tag: ask whether it is one.
+  execute_process(COMMAND "${GIT}" -C "${source}" rev-parse -q --verify "refs/tags/${described}"
+    RESULT_VARIABLE untagged OUTPUT_QUIET ERROR_QUIET)
   if(described MATCHES "^v?([0-9][0-9A-Za-z.~]*)-([0-9]+)-g([0-9a-f]+)$")
     set(version "${CMAKE_MATCH_1}+${CMAKE_MATCH_2}.g${CMAKE_MATCH_3}${dirty}")
-  elseif(described MATCHES "^v?([0-9][0-9A-Za-z.~]*)$")
+  elseif(NOT untagged AND described MATCHES "^v?([0-9][0-9A-Za-z.~]*)$")
     set(version "${CMAKE_MATCH_1}")
     if(dirty)
       set(version "${version}+dirty")
