@@ -24,8 +24,9 @@
 // The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) belong here
 // too. Options: --com N=LINE[ base=B irq=I], --drive X=DIR, --console C, --driver D,
 // --dropfile PATH,
-// --settings FILE, --help, --version. The first argument that does not begin with "--", or everything
-// after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
+// --settings FILE, --help, --version. The first argument that does not begin with "--", or
+// everything after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on
+// DOS.
 #include <cstdint>
 #include <map>
 #include <optional>
