@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BuildVersion.h"
 #include "app/DoorProgram.h"
 #include "app/settings/MachineSettings.h"
 
@@ -25,8 +26,12 @@ int main(int argc, char** argv) {
     std::cerr << "gm_dt10: " << error.what() << "\nTry gm_dt10 --help.\n";
     return 2;
   }
+  if (commandLine.showVersion) {
+    std::cout << "gm_dt10 " << app::buildVersion() << '\n';
+    return 0;
+  }
   if (commandLine.showHelp) {
-    std::cout << lnx::usageText();
+    std::cout << "gm_dt10 " << app::buildVersion() << '\n' << lnx::usageText();
     return 0;
   }
   return app::runDoorProgram(std::move(commandLine));

@@ -70,6 +70,10 @@ TEST(MachineSettings, OptionsComeBeforeTheCommandTail) {
   EXPECT_EQ(line.settings.comPorts.at(1).line, "pty");
   EXPECT_EQ(line.settings.drives.at('D'), "/tmp");
   EXPECT_TRUE(line.showHelp);
+  EXPECT_FALSE(line.showVersion);
+  const auto version = lnx::parseCommandLine({"--version", "3"});
+  EXPECT_TRUE(version.showVersion);
+  EXPECT_EQ(version.commandTail, "3");
   EXPECT_THROW(lnx::parseCommandLine({"--console"}), std::runtime_error);
 }
 

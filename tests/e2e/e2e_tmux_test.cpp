@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ TEST(EndToEndCommandLine, HelpPrintsUsage) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("usage: gm_dt10"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("--com N=LINE"), std::string::npos) << help.output;
+  // The version a Debian version can be made of, and the same one heading --help.
+  const e2e::ProgramResult version = e2e::runProgram({GM_DT10_BINARY, "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.output, std::regex("gm_dt10 [0-9][0-9A-Za-z.+~]*\n")))
+      << version.output;
+  EXPECT_EQ(help.output.rfind(version.output, 0), 0u) << help.output;
 }
 
 TEST_F(EndToEnd, SysopAndTelnetCallerSeeTheSameChat) {

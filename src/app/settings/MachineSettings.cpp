@@ -189,6 +189,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       result.showHelp = true;
       continue;
     }
+    if (arg == "--version") {
+      result.showVersion = true;
+      continue;
+    }
     const auto equals = arg.find('=');
     std::string key = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     std::string value;
@@ -260,10 +264,12 @@ std::string usageText() {
          "  --node N                     the call's node, whatever the drop file says\n"
          "                               (DORINFO1.DEF is written for every node)\n"
          "  --settings FILE              read settings from FILE (default gm_dt10.ini)\n"
-         "  --help                       show this text\n\n"
-         "Each option but --settings and --help is also a line of the settings file,\n"
-         "without the dashes: com 1=telnet-listen:127.0.0.1:2323, drive C=/srv/bbs,\n"
-         "console none, driver fossil ('#' starts a comment). Options override the file.\n\n"
+         "  --help                       show this text\n"
+         "  --version                    show the door's version\n\n"
+         "Each option but --settings, --help and --version is also a line of the\n"
+         "settings file, without the dashes: com 1=telnet-listen:127.0.0.1:2323,\n"
+         "drive C=/srv/bbs, console none, driver fossil ('#' starts a comment).\n"
+         "Options override the file.\n\n"
          "files (in the current directory): GM_DT10.cfg (the door's colors), the host's\n"
          "syspaths.cfg, MAIN.CFG, channels.cfg, control.dat, userfile.dat; written:\n"
          "GM_DT10.TMP (the chat's minutes), GM_DT10.err (also GM_DT10.ERR: error reports),\n"

@@ -26,7 +26,7 @@
 // dropfile-time minutes|seconds, node N) belong here too. Options: --com N=LINE[ base=B
 // irq=I], --drive X=DIR, --console C, --driver D, --dropfile PATH, --dropfile-name W,
 // --name-case C, --dropfile-time T, --node N,
-// --settings FILE, --help. The first argument that does not begin with "--", or everything
+// --settings FILE, --help, --version. The first argument that does not begin with "--", or everything
 // after "--", is the DOS command tail, so that "gm_dt10 -1" ends silently as on DOS.
 #include <cstdint>
 #include <map>
@@ -57,6 +57,7 @@ struct CommandLine {
   MachineSettings settings;
   std::string commandTail;
   bool showHelp = false;
+  bool showVersion = false;
 };
 
 // Reads settings text into `settings` (later lines override earlier ones). Throws
