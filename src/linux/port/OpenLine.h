@@ -27,8 +27,8 @@ struct LineHooks {
 
 // Opens the line that setting describes, carrier up: a listener waits for one caller and
 // answers it, as a modem would, then closes the listening socket; a pty waits for a
-// peer on its slave. An "auto" line then asks the caller's terminal for its character
-// set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
+// peer on its slave. An "auto" line of any kind then asks the caller's terminal for its
+// character set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
 // the line cannot be opened and LineWaitInterrupted when hooks.interruptFd ends a wait.
 std::unique_ptr<LinuxLine> openLine(const LineSetting& setting, const LineHooks& hooks = {});
 

@@ -100,7 +100,7 @@ TEST(LineHandOff, TelnetRunsOnEveryConnectionThatAsksForIt) {
 }
 
 TEST(LineHandOff, WithoutTelnetTheBytesPassAsTheyAre) {
-  Handed handed = overSocketPair(",rawkeys");
+  Handed handed = overSocketPair(",raw,rawkeys");
   writeAll(handed.peer, "\xff\xfb\x01");
   EXPECT_EQ(receiveBytes(*handed.line, 3), "\xff\xfb\x01");
   handed.line.reset();
