@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/port/LineWait.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/net/TelnetCodec.h"
 #include "linux/net/TelnetLine.h"
+#include "linux/port/LineWait.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
 

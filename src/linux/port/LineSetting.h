@@ -67,7 +67,7 @@ struct LineSetting {
   std::optional<uint32_t> bitsPerSecond; // empty: the kind's default
   LineCharset charset = LineCharset::Cp437;
   LineTelnet telnet = LineTelnet::Passive; // the kind's default unless named
-  bool rawKeys = false; // the caller's bytes as they come
+  bool rawKeys = false;                    // the caller's bytes as they come
 
   bool operator==(const LineSetting&) const = default;
 };

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "linux/layer/CallerKeysLine.h"
-#include "linux/port/CharsetProbe.h"
-#include "linux/line/PtyLine.h"
 #include "linux/layer/RawTerminalLine.h"
+#include "linux/layer/TypeAheadLine.h"
+#include "linux/layer/Utf8Line.h"
+#include "linux/line/PtyLine.h"
 #include "linux/line/SerialLine.h"
 #include "linux/line/StreamLine.h"
 #include "linux/net/TelnetLine.h"
-#include "linux/layer/TypeAheadLine.h"
-#include "linux/layer/Utf8Line.h"
+#include "linux/port/CharsetProbe.h"
 
 namespace lnx {
 namespace {

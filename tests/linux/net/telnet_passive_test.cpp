@@ -23,15 +23,31 @@ TEST(TelnetPassive, ThePeersTelnetIsTakenOutAndNeverAnswered) {
     std::string data;
     bool peerSpoke;
   } rows[] = {
-      {"plain bytes, CR LF and CR NUL left to the keys", "ab\r\ncd\r\0e"s, "ab\r\ncd\r\0e"s,
+      {"plain bytes, CR LF and CR NUL left to the keys", "ab\r\ncd\r\0e"s, "ab\r\ncd\r\0e"s, false},
+      {"option requests",
+       "a\xff\xfb\x01"
+       "b\xff\xfd\x03\xff\xfc\x18\xff\xfe\x1f"
+       "c",
+       "abc", true},
+      {"a subnegotiation, its IAC IAC inside",
+       "a\xff\xfa\x18\x00xt\xff\xffm\xff\xf0"
+       "b"s,
+       "ab", true},
+      {"two-byte commands",
+       "a\xff\xf1\xff\xf9\xff\xf3"
+       "b",
+       "ab", true},
+      {"IAC IAC is one 0xFF",
+       "a\xff\xff"
+       "b",
+       "a\xff"
+       "b",
        false},
-      {"option requests", "a\xff\xfb\x01" "b\xff\xfd\x03\xff\xfc\x18\xff\xfe\x1f" "c", "abc",
-       true},
-      {"a subnegotiation, its IAC IAC inside", "a\xff\xfa\x18\x00xt\xff\xffm\xff\xf0" "b"s, "ab",
-       true},
-      {"two-byte commands", "a\xff\xf1\xff\xf9\xff\xf3" "b", "ab", true},
-      {"IAC IAC is one 0xFF", "a\xff\xff" "b", "a\xff" "b", false},
-      {"0xFF before a byte that is no command is data", "a\xff" "bc\xff\x7f", "a\xff" "bc\xff\x7f",
+      {"0xFF before a byte that is no command is data",
+       "a\xff"
+       "bc\xff\x7f",
+       "a\xff"
+       "bc\xff\x7f",
        false},
       {"a CP437 block after 0xFF", "\xff\xdb\xdb", "\xff\xdb\xdb", false},
   };
@@ -58,14 +74,19 @@ TEST(TelnetPassive, ALineDoublesIacOnlyOnceThePeerSpeaksTelnet) {
   const int peer = ends[1];
   lnx::TelnetLine line(ends[0], ends[0], lnx::ByteStream::Ownership::Owned, 0,
                        TelnetCodec::Mode::Passive);
-  line.send("\xff" "a");
+  line.send("\xff"
+            "a");
   line.flush();
-  EXPECT_EQ(linetest::readBytes(peer, 2), "\xff" "a"); // no negotiation before it
-  linetest::writeAll(peer, "k\xff\xfd\x01" "e");
+  EXPECT_EQ(linetest::readBytes(peer, 2), "\xff"
+                                          "a"); // no negotiation before it
+  linetest::writeAll(peer, "k\xff\xfd\x01"
+                           "e");
   EXPECT_EQ(linetest::receiveBytes(line, 2), "ke");
-  line.send("\xff" "b");
+  line.send("\xff"
+            "b");
   line.flush();
-  EXPECT_EQ(linetest::readSome(peer), "\xff\xff" "b"); // and no answer to DO ECHO
+  EXPECT_EQ(linetest::readSome(peer), "\xff\xff"
+                                      "b"); // and no answer to DO ECHO
   close(peer);
 }
 

@@ -109,8 +109,8 @@ Probed probeOver(Handed handed, Terminal kind) {
     FarTerminal terminal(far, kind);
     const auto start = std::chrono::steady_clock::now();
     if (handed == Handed::FdSocket) {
-      auto line = lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(door) + ",auto"),
-                                hooks);
+      auto line =
+          lnx::openLine(lnx::parseLineSetting("fd:" + std::to_string(door) + ",auto"), hooks);
       probed.took = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::steady_clock::now() - start);
       probed.firstKeys = kind == Terminal::Silent ? "" : linetest::receiveBytes(*line, 2);

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "linux/layer/HangUpOnSignalLine.h"
-#include "linux/port/OpenLine.h"
 #include "linux/net/TcpEndpoint.h"
 #include "linux/net/TelnetCodec.h"
 #include "linux/os/Signals.h"
+#include "linux/port/OpenLine.h"
 #include "pc/Line.h"
 #include "support/LinePeer.h"
 
