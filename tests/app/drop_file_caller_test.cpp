@@ -227,4 +227,19 @@ TEST(DropFileCaller, TheDropFilesLineTakesThePortNamedForIt) {
   close(ends[1]);
 }
 
+// Without a drop file a "dropfile" line has no line to take: refused before the door runs.
+TEST(DropFileCaller, ADropFileLineWithoutADropFileIsRefused) {
+  lnx::MachineSettings settings;
+  settings.comPorts[1].lineSetting = lnx::parseLineSetting("stdio");
+  EXPECT_NO_THROW(lnx::refuseDropFileLinesLeft(settings));
+  settings.comPorts[3].lineSetting = lnx::parseLineSetting("dropfile,auto");
+  try {
+    lnx::refuseDropFileLinesLeft(settings);
+    ADD_FAILURE() << "not refused";
+  } catch (const lnx::StartRefused& refused) {
+    EXPECT_NE(std::string(refused.what()).find("com 3=dropfile"), std::string::npos)
+        << refused.what();
+  }
+}
+
 } // namespace

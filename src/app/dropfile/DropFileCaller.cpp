@@ -124,6 +124,15 @@ bool callerOnStdio(const MachineSettings& settings) {
   return isatty(STDIN_FILENO) && !sysopsTerminal(settings);
 }
 
+void refuseDropFileLinesLeft(const MachineSettings& settings) {
+  for (const auto& [port, setting] : settings.comPorts) {
+    if (standsForTheDropFile(setting))
+      throw StartRefused("com " + std::to_string(port) +
+                         "=dropfile is the line a drop file hands over; give the drop file "
+                         "with --dropfile PATH");
+  }
+}
+
 DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& settings) {
   DropFileCaller caller;
   const bool named =

@@ -35,4 +35,7 @@ DropFileCaller settleDropFileCaller(const DropFileCall& call, MachineSettings& s
 // one. Anything else on stdin (/dev/null, a file) is no caller.
 bool callerOnStdio(const MachineSettings& settings);
 
+// Throws StartRefused when a port is still set to "dropfile": no drop file gave its line.
+void refuseDropFileLinesLeft(const MachineSettings& settings);
+
 } // namespace lnx
