@@ -1,6 +1,6 @@
 // Arbitrary text as a COM port's line. What parses is a setting a line can be opened
-// from (only the fields of its kind set, telnet only on a connection, "auto" only with
-// telnet), and written back
+// from (only the fields of its kind set, telnet only on a connection, telnet-listen always
+// active), and written back
 // in the setting's own syntax it parses to the same setting again.
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,12 @@ std::string withSettings(std::string text, const lnx::LineSetting& setting, bool
     text += ",utf8";
   if (setting.charset == lnx::LineCharset::Auto)
     text += ",auto";
-  if (setting.telnet && setting.kind != LineKind::TelnetListen)
+  if (setting.telnet == lnx::LineTelnet::Active)
     text += ",telnet";
+  if (setting.telnet == lnx::LineTelnet::Passive)
+    text += ",passive";
+  if (setting.telnet == lnx::LineTelnet::Raw)
+    text += ",raw";
   if (setting.rawKeys)
     text += ",rawkeys";
   return text;
@@ -63,6 +67,9 @@ std::string written(const lnx::LineSetting& setting) {
   case LineKind::Pty:
     text = "pty";
     break;
+  case LineKind::DropFile:
+    text = "dropfile";
+    break;
   }
   return withSettings(text, setting, true);
 }
@@ -78,12 +85,11 @@ void checkFields(const lnx::LineSetting& setting) {
     fuzz::fail("a device on a line that is not serial, or none on a serial line");
   if (setting.kind == LineKind::TcpConnect && setting.port == 0)
     fuzz::fail("a connect to port 0");
-  if (setting.kind == LineKind::TelnetListen && !setting.telnet)
+  if (setting.kind == LineKind::TelnetListen && setting.telnet != lnx::LineTelnet::Active)
     fuzz::fail("a telnet-listen line that does not speak telnet");
-  if (setting.telnet && (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty))
+  if (setting.telnet != lnx::LineTelnet::Raw &&
+      (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty))
     fuzz::fail("telnet on a line that is not a connection");
-  if (setting.charset == lnx::LineCharset::Auto && !setting.telnet)
-    fuzz::fail("\"auto\" on a line that cannot ask the terminal");
   if (setting.kind == LineKind::Serial && setting.device.find(',') != std::string::npos)
     fuzz::fail("a serial device name holding a comma");
 }

@@ -3,7 +3,9 @@
 // takes every byte it can after each. Split reads must give what the whole gives: the same
 // data bytes and the same replies on the wire (so a sequence or a CR cut between reads
 // keeps its state); and both must be what the codec gives for the bytes in one piece. What
-// the door sends reaches the client with IAC doubled and nothing else changed.
+// the door sends reaches the client with IAC doubled and nothing else changed. The same
+// holds for a passive line, which sends nothing of its own and doubles IAC only once the
+// client has sent a command.
 //
 // Input: the first byte is the count of cuts (mod 8), the next that many bytes the lengths
 // of the first reads (1..256), the rest the client's bytes.
@@ -18,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/port/LineWait.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/net/TelnetCodec.h"
 #include "linux/net/TelnetLine.h"
+#include "linux/port/LineWait.h"
 #include "pc/Line.h"
 #include "support/Fail.h"
 
@@ -89,10 +91,12 @@ struct Seen {
   std::string replies;
 };
 
-Seen throughLine(const std::vector<std::string_view>& reads) {
+using Mode = lnx::TelnetCodec::Mode;
+
+Seen throughLine(const std::vector<std::string_view>& reads, Mode mode) {
   Wire wire;
-  lnx::TelnetLine line(wire.door, wire.door, lnx::ByteStream::Ownership::Owned, 0);
-  lnx::TelnetCodec fresh;
+  lnx::TelnetLine line(wire.door, wire.door, lnx::ByteStream::Ownership::Owned, 0, mode);
+  lnx::TelnetCodec fresh(mode);
   if (clientReads(wire.client) != fresh.start())
     fuzz::fail("the opening negotiation is not the codec's");
   Seen seen;
@@ -109,8 +113,12 @@ Seen throughLine(const std::vector<std::string_view>& reads) {
   line.send(seen.data);
   line.flush();
   const std::string sent = clientReads(wire.client);
-  if (sent != lnx::TelnetCodec::encode(seen.data))
+  if (sent != line.codec().toWire(seen.data))
+    fuzz::fail("the door's bytes reached the client other than the codec gives them");
+  if (mode == Mode::Active && sent != lnx::TelnetCodec::encode(seen.data))
     fuzz::fail("the door's bytes reached the client other than IAC-doubled");
+  if (mode == Mode::Passive && !seen.replies.empty())
+    fuzz::fail("a passive line answered the client");
   return seen;
 }
 
@@ -135,16 +143,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   reads.push_back(rest);
 
-  const Seen whole = throughLine({wire});
-  const Seen split = throughLine(reads);
-  if (split.data != whole.data)
-    fuzz::fail("split reads gave other data bytes than the whole");
-  if (split.replies != whole.replies)
-    fuzz::fail("split reads gave other replies than the whole");
+  for (Mode mode : {Mode::Active, Mode::Passive}) {
+    const Seen whole = throughLine({wire}, mode);
+    const Seen split = throughLine(reads, mode);
+    if (split.data != whole.data)
+      fuzz::fail("split reads gave other data bytes than the whole");
+    if (split.replies != whole.replies)
+      fuzz::fail("split reads gave other replies than the whole");
 
-  lnx::TelnetCodec codec;
-  codec.start();
-  if (codec.decode(wire) != whole.data || codec.takeReplies() != whole.replies)
-    fuzz::fail("the line gave other bytes or replies than the codec on the whole");
+    lnx::TelnetCodec codec(mode);
+    codec.start();
+    if (codec.decode(wire) != whole.data || codec.takeReplies() != whole.replies)
+      fuzz::fail("the line gave other bytes or replies than the codec on the whole");
+  }
   return 0;
 }

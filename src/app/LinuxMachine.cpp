@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/SysopTerminal.h"
+#include "app/dropfile/DropFileCaller.h"
 #include "app/settings/StartRefused.h"
 #include "app/sysop/StatusLine.h"
 #include "console/attach/ConsoleSocket.h"
@@ -103,6 +104,7 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
                            const std::string& currentDirectory)
     : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
+  refuseDropFileLinesLeft(settings);
   const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
   keyboard_ = std::make_unique<LinuxKeyboard>(wait_);

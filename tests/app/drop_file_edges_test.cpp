@@ -16,6 +16,7 @@
 #include "support/DropFileText.h"
 #include "support/Files.h"
 #include "support/ScratchDir.h"
+#include "support/StdinAs.h"
 
 namespace {
 
@@ -154,9 +155,13 @@ struct HostRecords {
 HostRecords hostRecordsFor(const DropFileCall& call) {
   const fs::path doorDir = testfiles::makeScratchDir("dropedgeshost");
   lnx::MachineSettings settings;
-  settings.comPorts[1].line = "stdio";
-  settings.comPorts[1].baseAddress = 0x3F8;
-  settings.comPorts[1].irq = 4;
+  // A line named would take a local call's caller on it.
+  if (!call.local) {
+    settings.comPorts[1].line = "stdio";
+    settings.comPorts[1].baseAddress = 0x3F8;
+    settings.comPorts[1].irq = 4;
+  }
+  const testfiles::NoCallerOnStdin noCaller;
   const lnx::DropFileCaller caller = lnx::settleDropFileCaller(call, settings);
   HostRecords records;
   {

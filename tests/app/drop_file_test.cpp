@@ -2,7 +2,6 @@
 // fields per format, the loose spots of each format, and files that make no sense.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "support/DropFileText.h"
 #include "support/Files.h"
 #include "support/ScratchDir.h"
+#include "support/StdinAs.h"
 
 namespace {
 
@@ -225,8 +225,8 @@ TEST(DropFile, TheCallersLine) {
   lnx::MachineSettings settings;
   lnx::DropFileCaller caller =
       lnx::settleDropFileCaller(lnx::readDoor32Sys(door32SysText({.handle = handle})), settings);
-  EXPECT_EQ(settings.comPorts.at(1).line, "fd:" + handle + ",telnet");
-  EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:" + handle + ",telnet"));
+  EXPECT_EQ(settings.comPorts.at(1).line, "fd:" + handle);
+  EXPECT_EQ(settings.comPorts.at(1).lineSetting, lnx::parseLineSetting("fd:" + handle));
   EXPECT_EQ(caller.comPort, 1);
   EXPECT_EQ(caller.channel, 3);
   EXPECT_EQ(caller.baseAddress, 0x3F8);
@@ -250,49 +250,11 @@ TEST(DropFile, TheCallersLine) {
                    lnx::readDoor32Sys(door32SysText({.handle = handle, .alias = "A"})), none),
                lnx::StartRefused); // a descriptor the door was not given
   EXPECT_THROW(lnx::settleDropFileCaller(lnx::readDoorSys(doorSysText()), none), lnx::StartRefused);
+  const testfiles::NoCallerOnStdin noCaller;
   caller = lnx::settleDropFileCaller(
       lnx::readDoor32Sys(door32SysText({.commType = "0", .handle = "-1", .alias = "A"})), none);
   EXPECT_EQ(caller.channel, 0);
   EXPECT_TRUE(none.comPorts.empty());
-}
-
-// A BBS that says "socket 1" when the door's stdio is the caller's pty: the door's own
-// terminal is no socket, so the door does not take it for one unless --com says so.
-TEST(DropFile, TheDoorsOwnTerminalIsNoHandedOverSocket) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  int sockets[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
-  const int savedIn = dup(STDIN_FILENO);
-  ASSERT_EQ(dup2(slave, STDIN_FILENO), STDIN_FILENO);
-  const struct {
-    int handle;
-    bool named; // --com 1=... given
-    bool refused;
-  } rows[] = {
-      {STDIN_FILENO, false, true}, {slave, false, true},   {sockets[0], false, false},
-      {STDIN_FILENO, true, false}, {master, false, false}, // another terminal: left to the line
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.handle);
-    lnx::MachineSettings settings;
-    if (row.named)
-      settings.comPorts[1].line = "stdio";
-    const DropFileCall call =
-        lnx::readDoor32Sys(door32SysText({.handle = std::to_string(row.handle)}));
-    try {
-      lnx::settleDropFileCaller(call, settings);
-      EXPECT_FALSE(row.refused);
-    } catch (const lnx::StartRefused& refused) {
-      EXPECT_TRUE(row.refused) << refused.what();
-      EXPECT_NE(std::string(refused.what()).find("the door's own terminal"), std::string::npos)
-          << refused.what();
-    }
-  }
-  dup2(savedIn, STDIN_FILENO);
-  for (int fd : {savedIn, master, slave, sockets[0], sockets[1]})
-    close(fd);
 }
 
 TEST(DropFile, HostViewOnAPrivateDriveLeavesTheDoorsFilesInItsDirectory) {

@@ -40,7 +40,7 @@ TEST(MachineSettings, BadSettingsNameTheirLine) {
                        "console vga",
                        "com x=stdio",
                        "com 2=bogus:1",
-                       "com 1=tcp-listen:127.0.0.1:23,auto",
+                       "com 1=telnet-listen:127.0.0.1:23,raw",
                        "dropfile"};
   for (const char* text : bad) {
     lnx::MachineSettings settings;

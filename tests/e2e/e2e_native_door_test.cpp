@@ -302,9 +302,12 @@ TEST_P(HandedOver, CallerChatsAndHangsUp) {
   }
   case HandOff::InheritedSocket: {
     // The caller's socket itself as descriptor 3, telnet still in the stream, on a node
-    // with no terminal at all; the door sees the caller's end of file.
+    // with no terminal at all; the door sees the caller's end of file. A BBS that names
+    // the socket in DOOR32.SYS has negotiated on it already, and the door only listens.
     std::vector<std::string> more;
-    if (!dropFile.namesTheLine)
+    if (dropFile.namesTheLine)
+      linetest::writeAll(callerFd, lnx::TelnetCodec().start());
+    else
       more = {"--com", "1=fd:3,telnet"};
     const auto args = doorArguments(dropFile.name, more);
     doorPid = fork();

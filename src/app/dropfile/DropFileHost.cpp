@@ -131,7 +131,9 @@ std::vector<std::optional<door::LoggedOnNode>> nodes(const lnx::DropFileCall& ca
   if (caller.channel < 0 || caller.channel > channelCount)
     return records;
   door::LoggedOnNode& node = records[static_cast<std::size_t>(caller.channel)].emplace();
-  node.connectSpeed = call.local ? 0 : (call.baud > 0 ? call.baud : kRemoteSpeedWhenUnknown);
+  // A call the drop file says is local is remote when a caller was found on a line.
+  const bool localCall = caller.comPort == 0;
+  node.connectSpeed = localCall ? 0 : (call.baud > 0 ? call.baud : kRemoteSpeedWhenUnknown);
   node.userRecordNumber = kUserRecordNumber;
   node.logonMinute = static_cast<int16_t>(local.tm_hour * 60 + local.tm_min);
   node.nodeDate = dateText(local);

@@ -19,7 +19,13 @@
 //                              ports 1..8, or the extended driver for ports above 8
 //                              (default: extended when a port above 8 is set, else fossil)
 //   dropfile PATH              run on the call a BBS's drop file describes (DOOR32.SYS,
-//                              DOOR.SYS or DORINFOn.DEF) instead of the host's own files
+//                              DOOR.SYS or DORINFOn.DEF) instead of the host's own files;
+//                              the caller's line: a com setting when one is given (a
+//                              "dropfile" line there takes the file's line with its
+//                              settings), else the socket the file names, else stdio
+//                              when a caller is on it: stdin a socket, a pipe, or a
+//                              terminal that is not the sysop's (the sysop's only when
+//                              "console tty" is named); else a local call
 //
 // The settings of SysopSettings.h (sysop-wait, page-command, transcript, log) and of
 // DropFileSettings.h (dropfile-name shown|alias|real, name-case as-written|proper,

@@ -20,6 +20,8 @@ constexpr uint8_t kNul = 0;
 
 std::string TelnetCodec::start() {
   std::string out;
+  if (passive())
+    return out;
   offer(out, kTelnetWill, kTelnetOptEcho);
   offer(out, kTelnetWill, kTelnetOptSuppressGoAhead);
   offer(out, kTelnetDo, kTelnetOptSuppressGoAhead);
@@ -66,6 +68,12 @@ std::string TelnetCodec::encode(std::string_view data) {
   return out;
 }
 
+std::string TelnetCodec::toWire(std::string_view data) const {
+  if (passive() && !peerSpoke_)
+    return std::string(data);
+  return encode(data);
+}
+
 void TelnetCodec::takeByte(uint8_t byte, std::string& data) {
   switch (phase) {
   case Phase::Data:
@@ -84,12 +92,21 @@ void TelnetCodec::takeByte(uint8_t byte, std::string& data) {
     if (byte == kTelnetIac) {
       data += static_cast<char>(kTelnetIac);
       phase = Phase::Data;
+    } else if (passive() && byte < kTelnetSe) {
+      // No command: a raw stream's 0xFF and the byte after it.
+      data += static_cast<char>(kTelnetIac);
+      phase = Phase::Data;
+      takeDataByte(byte, data);
     } else {
+      peerSpoke_ = true;
       takeCommand(byte);
     }
     return;
   case Phase::Option:
     phase = Phase::Data;
+    if (passive()) {
+      return;
+    }
     if (verb == kTelnetDo) {
       answerDo(byte);
     } else if (verb == kTelnetDont) {
@@ -113,7 +130,7 @@ void TelnetCodec::takeDataByte(uint8_t byte, std::string& data) {
     return;
   }
   data += static_cast<char>(byte);
-  if (byte == kCr) {
+  if (byte == kCr && !passive()) {
     phase = Phase::AfterCr;
   }
 }

@@ -25,17 +25,28 @@ constexpr uint8_t kTelnetOptSuppressGoAhead = 3;
 // The telnet layer of a line, without I/O: wire bytes in, data bytes out, and the
 // negotiation replies it owes the client queued for the next write.
 //
-// The door offers to echo, to suppress go-ahead both ways and to be binary both ways,
-// so a standard client goes to character mode and passes every byte unchanged. Any
-// other option is refused. Option states follow RFC 1143: a request that only confirms
-// the state an option is already in gets no answer, so two peers never loop.
+// Active (a caller the door answers itself): the door offers to echo, to suppress
+// go-ahead both ways and to be binary both ways, so a standard client goes to character
+// mode and passes every byte unchanged. Any other option is refused. Option states follow
+// RFC 1143: a request that only confirms the state an option is already in gets no
+// answer, so two peers never loop.
+//
+// Passive (a line a BBS hands over, which has negotiated already or speaks no telnet at
+// all): nothing is offered and nothing answered, as a second negotiation would undo the
+// BBS's; the peer's commands are still taken out of the stream. An IAC followed by a byte
+// that is no command is data, both bytes, and CR is left alone. 0xFF is doubled on the
+// way out only once the peer has sent a command: until then it may be a raw stream, whose
+// 0xFF is one byte.
 class TelnetCodec {
  public:
+  enum class Mode : uint8_t { Active, Passive };
   // A subnegotiation longer than this is given up and skipped as data we never saw,
   // so a client that never sends IAC SE cannot swallow the rest of the call.
   static constexpr std::size_t kSubnegotiationLimitBytes = 1024;
 
-  // The opening negotiation, sent once when the call is answered.
+  explicit TelnetCodec(Mode mode = Mode::Active) : mode_(mode) {}
+
+  // The opening negotiation, sent once when the call is answered (none when passive).
   std::string start();
   // Takes wire bytes (any split, sequences may span calls); returns the data bytes.
   std::string decode(std::string_view wire);
@@ -43,6 +54,13 @@ class TelnetCodec {
   std::string takeReplies();
   // Data bytes for the wire: IAC doubled. CR goes out raw (binary mode).
   static std::string encode(std::string_view data);
+  // The door's bytes for this peer: encode() when active or once the peer has spoken
+  // telnet, else as they are.
+  std::string toWire(std::string_view data) const;
+
+  Mode mode() const { return mode_; }
+  // The peer has sent a telnet command (IAC and a command byte, not IAC IAC).
+  bool peerSpokeTelnet() const { return peerSpoke_; }
 
   // Whether the door does the option itself, and whether the client does.
   bool localEnabled(uint8_t option) const { return local[option] == State::Yes; }
@@ -63,6 +81,10 @@ class TelnetCodec {
   void offer(std::string& out, uint8_t verb, uint8_t option);
   void reply(uint8_t verb, uint8_t option);
 
+  bool passive() const { return mode_ == Mode::Passive; }
+
+  Mode mode_;
+  bool peerSpoke_ = false;
   std::array<State, 256> local{};  // options the door performs (WILL/WONT from us)
   std::array<State, 256> remote{}; // options the client performs (DO/DONT from us)
   Phase phase = Phase::Data;

@@ -3,10 +3,13 @@
 namespace lnx {
 
 TelnetLine::TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
-                       uint32_t bitsPerSecond)
-    : StreamLine(readFd, writeFd, ownership, bitsPerSecond) {
-  wire().queue(telnet.start());
-  wire().flush();
+                       uint32_t bitsPerSecond, TelnetCodec::Mode mode)
+    : StreamLine(readFd, writeFd, ownership, bitsPerSecond), telnet(mode) {
+  const std::string opening = telnet.start();
+  if (!opening.empty()) {
+    wire().queue(opening);
+    wire().flush();
+  }
 }
 
 std::string_view TelnetLine::fromWire(std::string_view bytes) {
@@ -20,7 +23,7 @@ std::string_view TelnetLine::fromWire(std::string_view bytes) {
 }
 
 std::string_view TelnetLine::toWire(std::string_view bytes) {
-  encoded = TelnetCodec::encode(bytes);
+  encoded = telnet.toWire(bytes);
   return encoded;
 }
 

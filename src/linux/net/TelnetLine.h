@@ -8,12 +8,14 @@
 namespace lnx {
 
 // A caller on a telnet connection: a StreamLine with the telnet layer between the door
-// and the wire. The opening negotiation goes out when the line is made; the replies a
-// client's requests need go out as soon as the request has been read.
+// and the wire. An active line's opening negotiation goes out when the line is made; the
+// replies a client's requests need go out as soon as the request has been read. A passive
+// line sends neither (see TelnetCodec).
 class TelnetLine : public StreamLine {
  public:
   TelnetLine(int readFd, int writeFd, ByteStream::Ownership ownership,
-             uint32_t bitsPerSecond = kDefaultBitsPerSecond);
+             uint32_t bitsPerSecond = kDefaultBitsPerSecond,
+             TelnetCodec::Mode mode = TelnetCodec::Mode::Active);
 
   const TelnetCodec& codec() const { return telnet; }
 

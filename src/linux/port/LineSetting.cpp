@@ -96,11 +96,24 @@ void parseKind(std::string_view text, std::string_view kind, LineSetting& settin
     if (at != std::string_view::npos) {
       setting.bitsPerSecond = bitsPerSecond(text, argument.substr(at + 1));
     }
-  } else if ((name == "stdio" || name == "pty") && !hasArgument) {
-    setting.kind = name == "stdio" ? LineKind::Stdio : LineKind::Pty;
+  } else if ((name == "stdio" || name == "pty" || name == "dropfile") && !hasArgument) {
+    setting.kind = name == "stdio" ? LineKind::Stdio
+                   : name == "pty" ? LineKind::Pty
+                                   : LineKind::DropFile;
   } else {
     reject(text, "unknown kind of line \"" + std::string(kind) + "\"");
   }
+}
+
+// Returns the telnet the part names, if it names one.
+std::optional<LineTelnet> telnetNamed(std::string_view part) {
+  if (part == "telnet")
+    return LineTelnet::Active;
+  if (part == "passive")
+    return LineTelnet::Passive;
+  if (part == "raw")
+    return LineTelnet::Raw;
+  return std::nullopt;
 }
 
 void parseSetting(std::string_view text, std::string_view part, LineSetting& setting) {
@@ -110,8 +123,6 @@ void parseSetting(std::string_view text, std::string_view part, LineSetting& set
     setting.charset = LineCharset::Utf8;
   } else if (part == "auto") {
     setting.charset = LineCharset::Auto;
-  } else if (part == "telnet") {
-    setting.telnet = true;
   } else if (part == "rawkeys") {
     setting.rawKeys = true;
   } else if (part.substr(0, 4) == "bps=") {
@@ -127,19 +138,40 @@ LineSetting parseLineSetting(std::string_view text) {
   std::vector<std::string_view> parts = splitAtCommas(text);
   LineSetting setting;
   parseKind(text, parts.front(), setting);
+  std::optional<LineTelnet> named;
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    parseSetting(text, parts[i], setting);
+    if (std::optional<LineTelnet> telnet = telnetNamed(parts[i])) {
+      named = telnet;
+    } else {
+      parseSetting(text, parts[i], setting);
+    }
   }
-  if (setting.kind == LineKind::TelnetListen) {
-    setting.telnet = true;
+  setting.telnet = named.value_or(defaultTelnet(setting.kind));
+  if (setting.kind == LineKind::TelnetListen && setting.telnet != LineTelnet::Active) {
+    reject(text, "telnet-listen always speaks telnet");
   }
-  if (setting.telnet && (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty)) {
-    reject(text, "telnet runs on a connection: fd, stdio, tcp-connect or tcp-listen");
-  }
-  if (setting.charset == LineCharset::Auto && !setting.telnet) {
-    reject(text, "\"auto\" asks the caller's terminal, so it needs a telnet line");
+  if (setting.telnet != LineTelnet::Raw &&
+      (setting.kind == LineKind::Serial || setting.kind == LineKind::Pty)) {
+    reject(text, "telnet runs on a connection: fd, stdio, dropfile, tcp-connect or tcp-listen");
   }
   return setting;
+}
+
+LineTelnet defaultTelnet(LineKind kind) {
+  switch (kind) {
+  case LineKind::TelnetListen:
+    return LineTelnet::Active;
+  case LineKind::Descriptor:
+  case LineKind::Stdio:
+  case LineKind::DropFile:
+    return LineTelnet::Passive;
+  case LineKind::TcpListen:
+  case LineKind::TcpConnect:
+  case LineKind::Serial:
+  case LineKind::Pty:
+    return LineTelnet::Raw;
+  }
+  return LineTelnet::Raw;
 }
 
 } // namespace lnx

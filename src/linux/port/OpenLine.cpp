@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "linux/layer/CallerKeysLine.h"
-#include "linux/port/CharsetProbe.h"
-#include "linux/line/PtyLine.h"
 #include "linux/layer/RawTerminalLine.h"
+#include "linux/layer/TypeAheadLine.h"
+#include "linux/layer/Utf8Line.h"
+#include "linux/line/PtyLine.h"
 #include "linux/line/SerialLine.h"
 #include "linux/line/StreamLine.h"
 #include "linux/net/TelnetLine.h"
-#include "linux/layer/TypeAheadLine.h"
-#include "linux/layer/Utf8Line.h"
+#include "linux/port/CharsetProbe.h"
 
 namespace lnx {
 namespace {
@@ -65,8 +65,14 @@ std::unique_ptr<LinuxLine> openPty(const LineSetting& setting, const LineHooks& 
 // A connection, with the telnet layer between it and the door when the setting says so.
 std::unique_ptr<LinuxLine> streamLine(const LineSetting& setting, int readFd, int writeFd,
                                       ByteStream::Ownership ownership, uint32_t bps) {
-  if (setting.telnet) {
+  switch (setting.telnet) {
+  case LineTelnet::Active:
     return std::make_unique<TelnetLine>(readFd, writeFd, ownership, bps);
+  case LineTelnet::Passive:
+    return std::make_unique<TelnetLine>(readFd, writeFd, ownership, bps,
+                                        TelnetCodec::Mode::Passive);
+  case LineTelnet::Raw:
+    break;
   }
   return std::make_unique<StreamLine>(readFd, writeFd, ownership, bps);
 }
@@ -100,6 +106,9 @@ std::unique_ptr<LinuxLine> openKind(const LineSetting& setting, const LineHooks&
     return std::make_unique<SerialLine>(setting.device, setting.bitsPerSecond);
   case LineKind::Pty:
     return openPty(setting, hooks);
+  case LineKind::DropFile:
+    throw std::runtime_error("the line \"dropfile\" is the one a drop file hands over: give "
+                             "the drop file with --dropfile");
   }
   throw std::runtime_error("unknown kind of line");
 }

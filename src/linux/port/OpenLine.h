@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "linux/port/LineSetting.h"
 #include "linux/line/LinuxLine.h"
 #include "linux/net/TcpEndpoint.h"
+#include "linux/port/LineSetting.h"
 
 namespace lnx {
 
@@ -27,9 +27,10 @@ struct LineHooks {
 
 // Opens the line that setting describes, carrier up: a listener waits for one caller and
 // answers it, as a modem would, then closes the listening socket; a pty waits for a
-// peer on its slave. An "auto" line then asks the caller's terminal for its character
-// set (probeCharset, at most a second) before the door has the line. Throws std::runtime_error when
-// the line cannot be opened and LineWaitInterrupted when hooks.interruptFd ends a wait.
+// peer on its slave. An "auto" line of any kind then asks the caller's terminal for its
+// character set (probeCharset, at most a second) before the door has the line. Throws
+// std::runtime_error when the line cannot be opened and LineWaitInterrupted when
+// hooks.interruptFd ends a wait.
 std::unique_ptr<LinuxLine> openLine(const LineSetting& setting, const LineHooks& hooks = {});
 
 } // namespace lnx

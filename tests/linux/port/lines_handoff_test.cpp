@@ -19,10 +19,10 @@
 #include <string>
 
 #include "linux/layer/HangUpOnSignalLine.h"
-#include "linux/port/OpenLine.h"
 #include "linux/net/TcpEndpoint.h"
 #include "linux/net/TelnetCodec.h"
 #include "linux/os/Signals.h"
+#include "linux/port/OpenLine.h"
 #include "pc/Line.h"
 #include "support/LinePeer.h"
 
@@ -100,7 +100,7 @@ TEST(LineHandOff, TelnetRunsOnEveryConnectionThatAsksForIt) {
 }
 
 TEST(LineHandOff, WithoutTelnetTheBytesPassAsTheyAre) {
-  Handed handed = overSocketPair(",rawkeys");
+  Handed handed = overSocketPair(",raw,rawkeys");
   writeAll(handed.peer, "\xff\xfb\x01");
   EXPECT_EQ(receiveBytes(*handed.line, 3), "\xff\xfb\x01");
   handed.line.reset();

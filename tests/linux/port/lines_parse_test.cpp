@@ -9,13 +9,14 @@ namespace {
 using lnx::LineCharset;
 using lnx::LineKind;
 using lnx::LineSetting;
+using lnx::LineTelnet;
 
 LineSetting make(LineKind kind, std::string host = "", uint16_t port = 0) {
   LineSetting setting;
   setting.kind = kind;
   setting.host = std::move(host);
   setting.port = port;
-  setting.telnet = kind == LineKind::TelnetListen;
+  setting.telnet = lnx::defaultTelnet(kind);
   return setting;
 }
 
@@ -41,13 +42,34 @@ TEST(LineSetting, ParsesEveryKindAndSetting) {
   LineSetting telnetAuto = make(LineKind::TelnetListen, "127.0.0.1", 2323);
   telnetAuto.charset = LineCharset::Auto;
   LineSetting fdTelnet = fd3;
-  fdTelnet.telnet = true;
+  fdTelnet.telnet = LineTelnet::Active;
   LineSetting stdioTelnetAuto = make(LineKind::Stdio);
-  stdioTelnetAuto.telnet = true;
+  stdioTelnetAuto.telnet = LineTelnet::Active;
   stdioTelnetAuto.charset = LineCharset::Auto;
   LineSetting connectRaw = make(LineKind::TcpConnect, "127.0.0.1", 4000);
   connectRaw.rawKeys = true;
+  LineSetting fdRaw = fd3;
+  fdRaw.telnet = LineTelnet::Raw;
+  LineSetting stdioAuto = make(LineKind::Stdio);
+  stdioAuto.charset = LineCharset::Auto;
+  LineSetting listenAuto = make(LineKind::TcpListen, "127.0.0.1", 2323);
+  listenAuto.charset = LineCharset::Auto;
+  LineSetting connectPassive = make(LineKind::TcpConnect, "127.0.0.1", 4000);
+  connectPassive.telnet = LineTelnet::Passive;
+  LineSetting handedAuto = make(LineKind::DropFile);
+  handedAuto.charset = LineCharset::Auto;
+  LineSetting serialAuto = serial;
+  serialAuto.charset = LineCharset::Auto;
   const Row rows[] = {
+      {"fd:3,raw", fdRaw},
+      {"fd:3,raw,passive", fd3},
+      {"stdio,passive", make(LineKind::Stdio)},
+      {"stdio,auto", stdioAuto},
+      {"tcp-listen:127.0.0.1:2323,auto", listenAuto},
+      {"tcp-connect:127.0.0.1:4000,passive", connectPassive},
+      {"dropfile", make(LineKind::DropFile)},
+      {"dropfile,auto", handedAuto},
+      {"serial:/dev/ttyS0,raw,auto", serialAuto},
       {"fd:3,telnet", fdTelnet},
       {"stdio,telnet,auto", stdioTelnetAuto},
       {"tcp-connect:127.0.0.1:4000,rawkeys", connectRaw},
@@ -69,6 +91,32 @@ TEST(LineSetting, ParsesEveryKindAndSetting) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(lnx::parseLineSetting(row.text), row.setting) << row.text;
+  }
+}
+
+// A line a BBS hands over listens for telnet without starting it; a line the door answers
+// or calls itself speaks what its kind says; a named mode always wins.
+TEST(LineSetting, EachKindSpeaksItsOwnTelnetUnlessOneIsNamed) {
+  const struct {
+    const char* text;
+    LineTelnet telnet;
+  } rows[] = {
+      {"fd:3", LineTelnet::Passive},
+      {"stdio", LineTelnet::Passive},
+      {"dropfile", LineTelnet::Passive},
+      {"telnet-listen:127.0.0.1:0", LineTelnet::Active},
+      {"tcp-listen:127.0.0.1:0", LineTelnet::Raw},
+      {"tcp-connect:127.0.0.1:1", LineTelnet::Raw},
+      {"serial:/dev/ttyS0", LineTelnet::Raw},
+      {"pty", LineTelnet::Raw},
+      {"fd:3,telnet", LineTelnet::Active},
+      {"stdio,raw", LineTelnet::Raw},
+      {"dropfile,telnet", LineTelnet::Active},
+      {"tcp-listen:127.0.0.1:0,passive", LineTelnet::Passive},
+      {"tcp-connect:127.0.0.1:1,telnet,raw", LineTelnet::Raw},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(lnx::parseLineSetting(row.text).telnet, row.telnet) << row.text;
   }
 }
 
@@ -100,10 +148,13 @@ TEST(LineSetting, RejectsBadSpecsNamingThem) {
       "stdio,bps=12ab",
       "stdio,bps=99999999999",
       "stdio,latin1",
-      "tcp-listen:127.0.0.1:2323,auto",
-      "stdio,auto",
       "serial:/dev/ttyS0,telnet",
+      "serial:/dev/ttyS0,passive",
       "pty,telnet",
+      "telnet-listen:127.0.0.1:2323,raw",
+      "telnet-listen:127.0.0.1:2323,passive",
+      "dropfile:3",
+      "stdio,Passive",
       "STDIO",
   };
   for (const char* text : bad) {
