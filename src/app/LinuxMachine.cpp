@@ -115,9 +115,13 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     guard_.emplace(terminal_);
   drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
   console_ = std::make_unique<LinuxConsole>(wait_);
+  // Asked before most waits while a sysop watches: made again only when the call changed.
   console_->setStatusSource([this] {
     const CallInfo call = callInfo();
-    return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
+    if (!statusShown_ || statusShown_->call != call)
+      statusShown_ = StatusShown{
+          call, statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode))};
+    return statusShown_->text;
   });
   console_->setScreenListener(lineWatch_.get());
   chooseViews();

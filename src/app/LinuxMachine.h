@@ -21,10 +21,10 @@
 #include "console/views/StopKeyboard.h"
 #include "console/views/SysopView.h"
 #include "console/views/TerminalView.h"
-#include "linux/port/LinuxSerial.h"
-#include "linux/port/MachineWaitParty.h"
 #include "linux/os/LinuxClock.h"
 #include "linux/os/TerminalGuard.h"
+#include "linux/port/LinuxSerial.h"
+#include "linux/port/MachineWaitParty.h"
 #include "linux/wait/DeadlineParty.h"
 #include "linux/wait/MachineWait.h"
 #include "pc/Dos.h"
@@ -76,6 +76,11 @@ class LinuxMachine {
   std::optional<TerminalGuard> guard_;
   MachineSettings settings_;
   CallInfoSource callInfo_;
+  struct StatusShown {
+    CallInfo call;
+    std::string text;
+  };
+  std::optional<StatusShown> statusShown_; // the status line's text and the call it shows
   // The one wait, which every party below joins: it outlives them all.
   MachineWait wait_;
   std::unique_ptr<LinuxKeyboard> keyboard_;

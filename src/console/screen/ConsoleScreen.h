@@ -34,6 +34,8 @@ class ConsoleScreen {
 
   // Rows and columns count from 1.
   const ScreenCell& cell(int row, int column) const;
+  // The kColumns cells of a row (1 to kRows).
+  const ScreenCell* rowCells(int row) const { return &cells_[(row - 1) * kColumns]; }
   std::string rowText(int row) const; // the row's 80 bytes
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }

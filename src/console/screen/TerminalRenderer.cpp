@@ -125,17 +125,18 @@ std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
 }
 
 void TerminalRenderer::drawRow(std::string& out, const ConsoleScreen& screen, int row) {
+  const ScreenCell* cells = screen.rowCells(row);
+  const ScreenCell* drawn = &drawnCells_[(row - 1) * ConsoleScreen::kColumns];
   for (int column = 1; column <= ConsoleScreen::kColumns; ++column) {
-    drawCell(out, row, column, screen.cell(row, column));
+    if (!valid_ || drawn[column - 1] != cells[column - 1]) {
+      drawCell(out, row, column, cells[column - 1]);
+    }
   }
   drawnStamps_[row - 1] = screen.rowStamp(row);
 }
 
 void TerminalRenderer::drawCell(std::string& out, int row, int column, const ScreenCell& cell) {
   ScreenCell& drawn = drawnCells_[(row - 1) * ConsoleScreen::kColumns + (column - 1)];
-  if (valid_ && drawn == cell) {
-    return;
-  }
   placeCursor(out, row, column);
   if (terminalAttribute_ != cell.attribute) {
     appendRendition(out, cell.attribute);

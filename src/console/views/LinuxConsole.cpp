@@ -1,5 +1,7 @@
 #include "console/views/LinuxConsole.h"
 
+#include <utility>
+
 namespace lnx {
 
 LinuxConsole::LinuxConsole(MachineWait& wait) : wait_(wait) { wait_.join(*this); }
@@ -58,11 +60,14 @@ std::optional<uint64_t> LinuxConsole::frameDueMicroseconds() const {
 }
 
 void LinuxConsole::beforeLook() {
-  if (frameDue())
+  drawnAtLook_ = frameDue();
+  if (drawnAtLook_)
     flush();
 }
 
 void LinuxConsole::beforeWait() {
+  if (std::exchange(drawnAtLook_, false))
+    return;
   if (!pending_ || frameDue())
     flush();
 }

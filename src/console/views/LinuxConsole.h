@@ -83,6 +83,7 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   bool pending_ = false;
   bool written_ = false; // nothing is drawn before the first output
   bool finished_ = false;
+  bool drawnAtLook_ = false; // this pass's look drew a frame: its wait needs no other
   Clock::time_point lastRender_{};
   Clock::time_point pendingSince_{};
 };
