@@ -9,7 +9,8 @@
 // BM_SysopScreenLatency: keys at typing pace (50-150 ms apart) both ways between the caller
 // and the sysop's screen, on the door's own terminal and through `gm_dt10 attach`: a
 // caller's key until the sysop's terminal has been sent it, a sysop's key until the caller
-// has it. Beside them, socat's and the C echo's round trips at the same pace.
+// has it, and the caller's own echo of its key. Beside them, socat's and the C echo's round trips
+// at the same pace.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -42,6 +43,34 @@ double keyToScreen(int from, char key, int to, char shown) {
   if (write(from, &key, 1) != 1 || !bench::readUntilContains(to, shown, seen))
     throw std::runtime_error("the key " + std::to_string(key) + " did not show, seen: " + seen);
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// A caller's key until the sysop's terminal and the caller have each been sent it (the
+// caller's own echo): microseconds, the sysop's and the caller's.
+std::pair<double, double> callerKeyToBoth(int caller, char key, int sysop, char shown) {
+  const auto start = Clock::now();
+  if (write(caller, &key, 1) != 1)
+    throw std::runtime_error("the caller cannot type");
+  std::string seen[2];
+  double took[2] = {-1, -1};
+  const int ends[2] = {sysop, caller};
+  while (took[0] < 0 || took[1] < 0) {
+    pollfd ready[2] = {{ends[0], POLLIN, 0}, {ends[1], POLLIN, 0}};
+    if (poll(ready, 2, 2000) <= 0)
+      throw std::runtime_error("the caller's key did not show");
+    for (int i = 0; i < 2; ++i) {
+      if ((ready[i].revents & POLLIN) == 0)
+        continue;
+      char chunk[4096];
+      const ssize_t count = read(ends[i], chunk, sizeof chunk);
+      if (count <= 0)
+        throw std::runtime_error("an end closed");
+      seen[i].append(chunk, static_cast<std::size_t>(count));
+      if (took[i] < 0 && seen[i].find(shown) != std::string::npos)
+        took[i] = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+  }
+  return {took[0], took[1]};
 }
 
 struct Series {
@@ -152,7 +181,7 @@ void BM_SysopScreenLatency(benchmark::State& state) {
   const int plain = bench::connectLoopback(minimal.port());
   std::mt19937 random(23);
 
-  Series toSysop, toCaller, socatTimes, plainTimes;
+  Series toSysop, callerEcho, toCaller, socatTimes, plainTimes;
   for (auto _ : state) {
     try {
       // The telnet offers, the chat screen and the first frame come first.
@@ -162,8 +191,10 @@ void BM_SysopScreenLatency(benchmark::State& state) {
       for (int round = 0; round < kPacedRounds; ++round, letter = !letter) {
         // A letter, then a backspace over it: the panes never wrap or blank.
         pause(random, sysop, caller);
-        toSysop.times.push_back(
-            keyToScreen(caller, letter ? 'a' : '\b', sysop, letter ? 'a' : ' '));
+        const auto [sysopSaw, callerSaw] =
+            callerKeyToBoth(caller, letter ? 'a' : '\b', sysop, letter ? 'a' : ' ');
+        toSysop.times.push_back(sysopSaw);
+        callerEcho.times.push_back(callerSaw);
         pause(random, sysop, caller);
         toCaller.times.push_back(
             keyToScreen(sysop, letter ? 'x' : '\x7f', caller, letter ? 'x' : ' '));
@@ -178,6 +209,7 @@ void BM_SysopScreenLatency(benchmark::State& state) {
     }
   }
   toSysop.report(state, "caller_to_sysop");
+  callerEcho.report(state, "caller_echo");
   toCaller.report(state, "sysop_to_caller");
   socatTimes.report(state, "socat");
   plainTimes.report(state, "c_echo");
