@@ -55,7 +55,8 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
 
   const ConsoleScreen& screen() const { return screen_; }
 
-  // The sysop's status line (CP437), asked at every frame and before every wait.
+  // The sysop's status line (CP437), asked at every frame and before every wait while a
+  // sysop is at a view.
   void setStatusSource(std::function<std::string()> status) { status_ = std::move(status); }
   // Shown each CONS: write before the screen takes it (not owned; may be null).
   void setScreenListener(ScreenListener* listener) { listener_ = listener; }

@@ -358,7 +358,7 @@ TEST(LinuxConsoleViews, EveryViewGetsEveryFrameAndOneFarewell) {
     console.setStatusSource([&status] { return status; });
     console.addView(first);
     console.addView(second);
-    console.write("\x1b[2;1HA"); // the first output is drawn at once
+    console.write("\x1b[2;1HA"); // the first output is drawn at the flush
     console.flush();
     EXPECT_EQ(first.frames, std::vector<std::string>{"A|s1"}) << "nothing new to draw";
     second.request = true; // one view asks for a frame: every view is drawn
