@@ -90,13 +90,11 @@ void LinuxConsole::finish() {
 
 void LinuxConsole::renderSoon() {
   written_ = true;
-  if (views_.empty())
-    return;
   const Clock::time_point now = Clock::now();
   if (!pending_) {
     pending_ = true;
     pendingSince_ = now;
-  } else if (now - pendingSince_ >= std::chrono::milliseconds(kOverdueMs) &&
+  } else if (!views_.empty() && now - pendingSince_ >= std::chrono::milliseconds(kOverdueMs) &&
              now - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
     flush();
   }
