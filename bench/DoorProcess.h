@@ -63,10 +63,12 @@ inline bool readable(int fd, int timeoutMs) {
   return poll(&watch, 1, timeoutMs) > 0;
 }
 
-// A child on a pty of its own, 80x25, whose terminal output is read and dropped.
+// A child on a pty of its own, 80x25, whose terminal output is read and dropped, or read
+// by the bench itself (readByBench: the pty's master is the bench's to read and write).
 class PtyChild {
  public:
-  PtyChild(const std::vector<std::string>& argv, const fs::path& directory) {
+  PtyChild(const std::vector<std::string>& argv, const fs::path& directory,
+           bool readByBench = false) {
     int errors[2];
     if (pipe2(errors, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe failed");
@@ -91,6 +93,8 @@ class PtyChild {
     errors_ = errors[0];
     // Read for as long as the child runs: a terminal that stopped reading would hold the
     // door's console writes back and be measured instead of the door.
+    if (readByBench)
+      return;
     drain_ = std::thread([this] {
       char chunk[4096];
       while (running_) {
@@ -142,6 +146,7 @@ class PtyChild {
   }
 
   pid_t pid() const { return pid_; }
+  int master() const { return master_; }
 
  private:
   static double seconds(const timeval& time) {
@@ -158,13 +163,14 @@ class PtyChild {
 };
 
 // The door on channel 1 with COM1 on a loopback listener of the given kind; options are
-// the line setting's own (",bps=0").
+// the line setting's own (",bps=0"); console: the --console setting ("" for the default,
+// the pty's terminal); readByBench: the door's pty is read by the bench (PtyChild).
 class DoorProcess {
  public:
   explicit DoorProcess(const std::string& lineKind = "telnet-listen",
-                       const std::string& options = "")
-      : bbs_(makeBbs()),
-        child_({doorBinary(), "--com", "1=" + lineKind + ":127.0.0.1:0" + options, "1"}, bbs_) {
+                       const std::string& options = "", const std::string& console = "",
+                       bool readByBench = false)
+      : bbs_(makeBbs()), child_(arguments(lineKind, options, console), bbs_, readByBench) {
     std::smatch found;
     const std::string errors = child_.errorsUntil(std::regex("on port ([0-9]+)"));
     if (!std::regex_search(errors, found, std::regex("on port ([0-9]+)"))) {
@@ -179,8 +185,21 @@ class DoorProcess {
 
   uint16_t port() const { return port_; }
   PtyChild& process() { return child_; }
+  const fs::path& directory() const { return bbs_; }
 
  private:
+  static std::vector<std::string> arguments(const std::string& lineKind, const std::string& options,
+                                            const std::string& console) {
+    std::vector<std::string> argv{doorBinary(), "--com",
+                                  "1=" + lineKind + ":127.0.0.1:0" + options};
+    if (!console.empty()) {
+      argv.push_back("--console");
+      argv.push_back(console);
+    }
+    argv.push_back("1");
+    return argv;
+  }
+
   fs::path bbs_;
   PtyChild child_;
   uint16_t port_ = 0;
@@ -225,6 +244,20 @@ inline uint16_t freePort() {
 inline bool readUntilByte(int fd, char wanted, std::string& seen, int timeoutMs = 2000) {
   char chunk[4096];
   while (seen.empty() || seen.back() != wanted) {
+    if (!readable(fd, timeoutMs))
+      return false;
+    const ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count <= 0)
+      return false;
+    seen.append(chunk, static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+// Reads until a byte read since the call is the wanted one; false on a timeout or the end.
+inline bool readUntilContains(int fd, char wanted, std::string& seen, int timeoutMs = 2000) {
+  char chunk[4096];
+  while (seen.find(wanted) == std::string::npos) {
     if (!readable(fd, timeoutMs))
       return false;
     const ssize_t count = read(fd, chunk, sizeof chunk);

@@ -129,11 +129,15 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   drawn_ = settings.consoleOnTerminal && terminal_ >= 0;
   console_ = std::make_unique<LinuxConsole>(wait_);
   // The carrier as the line has it: the door looks at it only when it writes, and the
-  // sysop should not have to press a key to learn that the caller has gone.
+  // sysop should not have to press a key to learn that the caller has gone. Asked before
+  // most waits while a sysop watches: made again only when the call changed.
   console_->setStatusSource([this] {
     CallInfo call = callInfo();
     call.online = call.online && !serial_->callersGone();
-    return statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode));
+    if (!statusShown_ || statusShown_->call != call)
+      statusShown_ = StatusShown{
+          call, statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode))};
+    return statusShown_->text;
   });
   console_->setScreenListener(lineWatch_.get());
   chooseViews();

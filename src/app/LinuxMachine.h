@@ -78,6 +78,11 @@ class LinuxMachine {
   std::optional<TerminalGuard> guard_;
   MachineSettings settings_;
   CallInfoSource callInfo_;
+  struct StatusShown {
+    CallInfo call;
+    std::string text;
+  };
+  std::optional<StatusShown> statusShown_; // the status line's text and the call it shows
   // The one wait, which every party below joins: it outlives them all.
   MachineWait wait_;
   std::unique_ptr<LinuxKeyboard> keyboard_;

@@ -14,6 +14,7 @@ struct CallInfo {
   bool localMode = false;
   bool online = false;
   int portNumber = 0;
+  bool operator==(const CallInfo&) const = default;
 };
 
 using CallInfoSource = std::function<CallInfo()>;

@@ -1,6 +1,7 @@
 #include "console/screen/ConsoleScreen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace lnx {
@@ -31,17 +32,30 @@ bool isIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool isPrivateMarker(uint8_t byte) { return byte >= 0x3C && byte <= 0x3F; }
 bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// Shared by every screen, so that no two screens give one stamp to different rows.
+std::atomic<uint64_t> lastStamp{0};
+
 } // namespace
 
 ConsoleScreen::ConsoleScreen() { cells_.fill(ScreenCell{' ', kDefaultAttribute}); }
 
+// One stamp a write: nobody reads the screen in the middle of one.
+void ConsoleScreen::takeStamp() { stamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void ConsoleScreen::touchRows(int fromIndex, int toIndex) {
+  std::fill(rowStamps_.begin() + fromIndex / kColumns, rowStamps_.begin() + toIndex / kColumns + 1,
+            stamp_);
+}
+
 void ConsoleScreen::write(std::string_view bytes) {
+  takeStamp();
   for (char b : bytes) {
     feed(static_cast<uint8_t>(b));
   }
 }
 
 void ConsoleScreen::writePlain(std::string_view bytes) {
+  takeStamp();
   for (char b : bytes) {
     auto byte = static_cast<uint8_t>(b);
     if (!executeControl(byte, false)) {
@@ -336,6 +350,7 @@ void ConsoleScreen::eraseInLine(int mode) {
 
 void ConsoleScreen::erase(int fromIndex, int toIndex) {
   std::fill(cells_.begin() + fromIndex, cells_.begin() + toIndex + 1, ScreenCell{' ', attribute()});
+  touchRows(fromIndex, toIndex);
 }
 
 void ConsoleScreen::selectGraphicRendition() {
@@ -373,6 +388,7 @@ void ConsoleScreen::put(uint8_t byte, bool keepAttribute) {
   if (!keepAttribute) {
     target.attribute = attribute();
   }
+  rowStamps_[row_ - 1] = stamp_;
   if (++column_ > kColumns) {
     column_ = 1;
     lineFeed();
@@ -390,6 +406,7 @@ void ConsoleScreen::lineFeed() {
 void ConsoleScreen::scrollUp() {
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kColumns, cells_.end(), ScreenCell{' ', attribute()});
+  rowStamps_.fill(stamp_);
 }
 
 } // namespace lnx

@@ -2,6 +2,7 @@
 // attributes with one cursor, fed the bytes a DOS console with an ANSI driver
 // receives. No I/O: the renderer draws it, tests read it.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -33,11 +34,17 @@ class ConsoleScreen {
 
   // Rows and columns count from 1.
   const ScreenCell& cell(int row, int column) const;
+  // The kColumns cells of a row (1 to kRows).
+  const ScreenCell* rowCells(int row) const { return &cells_[(row - 1) * kColumns]; }
   std::string rowText(int row) const; // the row's 80 bytes
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   uint8_t attribute() const;
   uint32_t bellCount() const { return bells_; }
+  // A row's stamp: new whenever the row may have changed. Equal stamps mean equal rows, on
+  // this screen or any other (stamps are unique to the process, and a copy shares its
+  // original's rows), so a renderer redraws only the rows whose stamp it has not drawn.
+  uint64_t rowStamp(int row) const { return rowStamps_[std::clamp(row, 1, kRows) - 1]; }
 
  private:
   enum class State {
@@ -63,6 +70,8 @@ class ConsoleScreen {
   void startSequence(State state);
   void dispatchCsi(uint8_t final);
 
+  void takeStamp();
+  void touchRows(int fromIndex, int toIndex); // cell indexes, both inclusive
   void put(uint8_t byte, bool keepAttribute);
   void lineFeed();
   void scrollUp();
@@ -75,6 +84,8 @@ class ConsoleScreen {
   int countParam() const;
 
   std::array<ScreenCell, kRows * kColumns> cells_{};
+  std::array<uint64_t, kRows> rowStamps_{}; // 0: blank as a new screen is
+  uint64_t stamp_ = 0;                      // given to the rows this write changes
   int row_ = 1;
   int column_ = 1;
   int savedRow_ = 1;

@@ -59,7 +59,13 @@ std::optional<TerminalSize> TerminalRenderer::querySize(int fd) {
 
 void TerminalRenderer::render(const ConsoleScreen& screen) {
   if (!broken_) {
-    writeAll(frame(screen, querySize(fd_)));
+    render(screen, querySize(fd_));
+  }
+}
+
+void TerminalRenderer::render(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
+  if (!broken_) {
+    writeAll(frame(screen, size));
   }
 }
 
@@ -89,8 +95,8 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
     statusShown_ = false;
   }
   for (int row = 1; row <= visibleRows_; ++row) {
-    for (int column = 1; column <= ConsoleScreen::kColumns; ++column) {
-      drawCell(out, row, column, screen.cell(row, column));
+    if (!valid_ || drawnStamps_[row - 1] != screen.rowStamp(row)) {
+      drawRow(out, screen, row);
     }
   }
   valid_ = true;
@@ -118,11 +124,19 @@ std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
   return kResetAndClear + message;
 }
 
+void TerminalRenderer::drawRow(std::string& out, const ConsoleScreen& screen, int row) {
+  const ScreenCell* cells = screen.rowCells(row);
+  const ScreenCell* drawn = &drawnCells_[(row - 1) * ConsoleScreen::kColumns];
+  for (int column = 1; column <= ConsoleScreen::kColumns; ++column) {
+    if (!valid_ || drawn[column - 1] != cells[column - 1]) {
+      drawCell(out, row, column, cells[column - 1]);
+    }
+  }
+  drawnStamps_[row - 1] = screen.rowStamp(row);
+}
+
 void TerminalRenderer::drawCell(std::string& out, int row, int column, const ScreenCell& cell) {
   ScreenCell& drawn = drawnCells_[(row - 1) * ConsoleScreen::kColumns + (column - 1)];
-  if (valid_ && drawn == cell) {
-    return;
-  }
   placeCursor(out, row, column);
   if (terminalAttribute_ != cell.attribute) {
     appendRendition(out, cell.attribute);

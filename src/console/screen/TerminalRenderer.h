@@ -1,6 +1,8 @@
 // Draws the console screen on the sysop's real terminal (UTF-8, ECMA-48): only
 // the cells that changed since the last frame, in one write per frame, at the
 // top left and without an alternate screen, so the picture stays when the door ends.
+// Only the rows whose stamp (ConsoleScreen::rowStamp) is new since the last frame are
+// looked at, so a frame after one key costs a row's worth, not the screen's.
 // A terminal with a 26th row also shows the sysop's status line there.
 #pragma once
 #include <array>
@@ -34,6 +36,8 @@ class TerminalRenderer {
   // Draws one frame; the size is asked of the terminal each time, so a resize is
   // seen at the next frame. Nothing is written when nothing changed.
   void render(const ConsoleScreen& screen);
+  // Likewise at a size the caller knows (nothing: it fits).
+  void render(const ConsoleScreen& screen, std::optional<TerminalSize> size);
   // Leaves the terminal for the shell: colors reset and the cursor on a fresh line
   // below what the screen shows.
   void finish(const ConsoleScreen& screen);
@@ -47,6 +51,7 @@ class TerminalRenderer {
 
  private:
   std::string tooSmallFrame(TerminalSize size);
+  void drawRow(std::string& out, const ConsoleScreen& screen, int row);
   void drawCell(std::string& out, int row, int column, const ScreenCell& cell);
   void drawStatusLine(std::string& out);
   void placeCursor(std::string& out, int row, int column);
@@ -59,6 +64,7 @@ class TerminalRenderer {
   std::optional<TerminalSize> lastSize_;
   int visibleRows_ = ConsoleScreen::kRows;
   std::array<ScreenCell, ConsoleScreen::kRows * ConsoleScreen::kColumns> drawnCells_{};
+  std::array<uint64_t, ConsoleScreen::kRows> drawnStamps_{}; // while valid_
   int terminalRow_ = 0; // where the terminal's cursor is; 0 = not known
   int terminalColumn_ = 0;
   int terminalAttribute_ = -1; // the attribute in force; -1 = not known

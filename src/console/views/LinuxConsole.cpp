@@ -1,5 +1,7 @@
 #include "console/views/LinuxConsole.h"
 
+#include <utility>
+
 namespace lnx {
 
 LinuxConsole::LinuxConsole(MachineWait& wait) : wait_(wait) { wait_.join(*this); }
@@ -28,9 +30,25 @@ void LinuxConsole::flush() {
   bool requested = false;
   for (SysopView* view : views_)
     requested = view->takeFrameRequest() || requested;
-  const bool statusChanged = status_ && written_ && status_() != lastStatus_;
-  if (pending_ || statusChanged || requested)
-    render();
+  // No text is made for a status line nobody is shown.
+  std::string status = lastStatus_;
+  if (status_ && written_ && anyViewShown())
+    status = status_();
+  if (pending_ || requested || status != lastStatus_)
+    render(status);
+}
+
+bool LinuxConsole::anyViewShown() const {
+  for (const SysopView* view : views_) {
+    if (view->attached())
+      return true;
+  }
+  return false;
+}
+
+bool LinuxConsole::frameDue() const {
+  const std::optional<uint64_t> due = frameDueMicroseconds();
+  return due && *due <= MachineWait::nowMicroseconds();
 }
 
 std::optional<uint64_t> LinuxConsole::frameDueMicroseconds() const {
@@ -41,38 +59,50 @@ std::optional<uint64_t> LinuxConsole::frameDueMicroseconds() const {
       std::chrono::duration_cast<std::chrono::microseconds>(due.time_since_epoch()).count());
 }
 
+void LinuxConsole::beforeLook() {
+  drawnAtLook_ = frameDue();
+  if (drawnAtLook_)
+    flush();
+}
+
 void LinuxConsole::beforeWait() {
-  const std::optional<uint64_t> due = frameDueMicroseconds();
-  if (!due || *due <= MachineWait::nowMicroseconds())
+  if (std::exchange(drawnAtLook_, false))
+    return;
+  if (!pending_ || frameDue())
     flush();
 }
 
 void LinuxConsole::afterWait() {
-  if (const auto due = frameDueMicroseconds(); due && *due <= MachineWait::nowMicroseconds())
+  if (frameDue())
     flush();
 }
 
 void LinuxConsole::finish() {
   if (finished_)
     return;
+  // What was written since the last wait is drawn, a door's first output included.
+  if (pending_)
+    flush();
   finished_ = true;
   for (SysopView* view : views_)
     view->finish(screen_);
 }
 
 void LinuxConsole::renderSoon() {
-  pending_ = true;
   written_ = true;
-  if (!views_.empty() &&
-      Clock::now() - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
-    render();
+  const Clock::time_point now = Clock::now();
+  if (!pending_) {
+    pending_ = true;
+    pendingSince_ = now;
+  } else if (!views_.empty() && now - pendingSince_ >= std::chrono::milliseconds(kOverdueMs) &&
+             now - lastRender_ >= std::chrono::milliseconds(kRenderIntervalMs)) {
+    flush();
   }
 }
 
-void LinuxConsole::render() {
+void LinuxConsole::render(const std::string& status) {
   pending_ = false;
-  if (status_)
-    lastStatus_ = status_();
+  lastStatus_ = status;
   for (SysopView* view : views_)
     view->render(screen_, lastStatus_);
   lastRender_ = Clock::now();

@@ -1,8 +1,13 @@
 // The sysop's console on Linux: the CONS: device and the plain screen write into
-// one ConsoleScreen, which is drawn on every sysop view lazily (before the machine
-// waits, and at most every kRenderIntervalMs while output keeps coming). As a party of
-// the machine's wait it draws a frame that is due before the wait and after it, and
-// ends a wait when a frame falls due.
+// one ConsoleScreen, which is drawn on every sysop view lazily, at most every
+// kRenderIntervalMs. A frame is drawn only at the machine's wait, as a party of it that
+// joins after the lines: once the lines have sent what the door's pass gave them (the
+// caller's echo before the sysop's frame), and once the door's routine has written all
+// of its output (a frame shows the echo whole, never the cursor move without the
+// letter). It draws a frame that is due at every look, before a wait and after it, and
+// ends a wait when a frame falls due. A door that keeps writing and never comes to the
+// wait for kOverdueMs still gets a frame from its write. The status line is asked only
+// while a sysop is at a view.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -23,6 +28,7 @@ namespace lnx {
 class LinuxConsole : public pc::TextSink, public WaitParty {
  public:
   static constexpr int kRenderIntervalMs = 15;
+  static constexpr int kOverdueMs = 4 * kRenderIntervalMs;
 
   // Joins the wait (not owned).
   explicit LinuxConsole(MachineWait& wait);
@@ -49,13 +55,15 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
 
   const ConsoleScreen& screen() const { return screen_; }
 
-  // The sysop's status line (CP437), asked at every frame and before every wait.
+  // The sysop's status line (CP437), asked at every frame and before every wait while a
+  // sysop is at a view.
   void setStatusSource(std::function<std::string()> status) { status_ = std::move(status); }
   // Shown each CONS: write before the screen takes it (not owned; may be null).
   void setScreenListener(ScreenListener* listener) { listener_ = listener; }
 
-  // The frame's part in the wait: drawn before it when due (else the wait ends when it
-  // falls due), and after it when due by then.
+  // The frame's part in the wait: drawn at a look when due, before a wait when due
+  // (else the wait ends when it falls due), and after it when due by then.
+  void beforeLook() override;
   void beforeWait() override;
   std::optional<uint64_t> wakeAtMicroseconds() override { return frameDueMicroseconds(); }
   void afterWait() override;
@@ -63,7 +71,9 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
  private:
   using Clock = std::chrono::steady_clock;
   void renderSoon();
-  void render();
+  bool frameDue() const;
+  bool anyViewShown() const;
+  void render(const std::string& status);
 
   MachineWait& wait_;
   ConsoleScreen screen_;
@@ -74,7 +84,9 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   bool pending_ = false;
   bool written_ = false; // nothing is drawn before the first output
   bool finished_ = false;
+  bool drawnAtLook_ = false; // this pass's look drew a frame: its wait needs no other
   Clock::time_point lastRender_{};
+  Clock::time_point pendingSince_{};
 };
 
 } // namespace lnx

@@ -17,11 +17,14 @@ constexpr std::size_t kReadChunk = 256;
 
 bool TerminalView::takeFrameRequest() {
   const bool resized = takeWindowResize();
+  if (resized)
+    sizeAsked_ = false;
   if (!takeContinued())
     return resized && drawn_;
   // Back from a stop: the shell had the terminal meanwhile, set its own modes and wrote
   // on the screen, so the raw settings go back on and nothing drawn is trusted.
   TerminalGuard::takeAgain();
+  sizeAsked_ = false;
   if (!finished_)
     renderer_ = TerminalRenderer(fd_);
   return drawn_;
@@ -30,8 +33,12 @@ bool TerminalView::takeFrameRequest() {
 void TerminalView::render(const ConsoleScreen& screen, const std::string& status) {
   if (finished_)
     return;
+  if (!sizeAsked_) {
+    drawnSize_ = TerminalRenderer::querySize(fd_);
+    sizeAsked_ = true;
+  }
   renderer_.setStatusLine(status);
-  renderer_.render(screen);
+  renderer_.render(screen, drawnSize_);
   drawn_ = true;
 }
 

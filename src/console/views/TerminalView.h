@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "console/screen/TerminalRenderer.h"
 #include "console/views/KeySink.h"
 #include "console/views/SysopView.h"
-#include "console/screen/TerminalRenderer.h"
 
 namespace lnx {
 
@@ -22,7 +22,8 @@ class TerminalView : public SysopView {
   bool attached() const override { return !ended_; }
   bool everAttached() const override { return true; }
   std::optional<TerminalSize> size() const override { return TerminalRenderer::querySize(fd_); }
-  // A window resized, or the process continued after a stop, since the last frame.
+  // A window resized, or the process continued after a stop, since the last frame. The
+  // size is asked of the terminal again only then.
   bool takeFrameRequest() override;
   void render(const ConsoleScreen& screen, const std::string& status) override;
   void finish(const ConsoleScreen& screen) override;
@@ -39,6 +40,8 @@ class TerminalView : public SysopView {
   bool ended_ = false;
   bool drawn_ = false;
   bool finished_ = false;
+  bool sizeAsked_ = false; // drawnSize_ is the terminal's size
+  std::optional<TerminalSize> drawnSize_;
   std::size_t index_ = PollSet::kNone;
 };
 

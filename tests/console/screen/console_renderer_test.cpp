@@ -9,18 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/screen/ConsoleScreen.h"
+#include "console/screen/TerminalRenderer.h"
 #include "console/views/KeySink.h"
 #include "console/views/LinuxConsole.h"
 #include "console/views/SysopView.h"
-#include "console/screen/TerminalRenderer.h"
 #include "console/views/TerminalView.h"
 #include "linux/text/Utf8.h"
 #include "linux/wait/MachineWait.h"
+#include "support/VtScreen.h"
 
 namespace {
 
@@ -151,6 +153,96 @@ TEST(TerminalRenderer, FinishLeavesTheCursorBelowThePicture) {
   EXPECT_EQ(renderer.finishing(screen), "\x1b[0m\x1b[24;1H\r\n");
 }
 
+// A piece of what the door writes, chosen at random: cursor moves, colors, text with
+// CP437 glyphs and controls, erases, line feeds that scroll.
+std::string randomPiece(std::mt19937& random) {
+  auto number = [&random](int low, int high) {
+    return std::uniform_int_distribution(low, high)(random);
+  };
+  switch (number(0, 6)) {
+  case 0:
+    return "\x1b[" + std::to_string(number(1, 26)) + ";" + std::to_string(number(1, 81)) + "H";
+  case 1: {
+    static const int kRenditions[] = {0, 1, 5, 7, 30, 31, 33, 34, 37, 39, 40, 42, 44, 46, 47, 49};
+    return "\x1b[" + std::to_string(kRenditions[number(0, 15)]) + ";" +
+           std::to_string(kRenditions[number(0, 15)]) + "m";
+  }
+  case 2: {
+    static const char* const kErases[] = {"\x1b[K",  "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J",
+                                          "\x1b[2J", "\x1b[3A", "\x1b[2C", "\x1b[s", "\x1b[u"};
+    return kErases[number(0, 9)];
+  }
+  case 3:
+    return "\r\n";
+  default: {
+    std::string text;
+    for (int length = number(1, 12); length > 0; --length) {
+      const int kind = number(0, 9);
+      text += static_cast<char>(kind == 0  ? number(0x01, 0x1A) // a control or a PC glyph
+                                : kind < 4 ? number(0x80, 0xFF) // CP437's upper half
+                                           : number(0x20, 0x7E));
+    }
+    return text;
+  }
+  }
+}
+
+// Frames drawn one after another, each after a few random writes (an escape sequence may
+// be cut between two), leave the terminal showing what one full frame of the final
+// screen shows: every row's text and colors, and the cursor.
+TEST(TerminalRenderer, IncrementalFramesEndAsAFullRedraw) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    ConsoleScreen screen;
+    TerminalRenderer incremental(-1);
+    scenario::VtScreen drawnBit;
+    for (int frame = 0; frame < 60; ++frame) {
+      for (int writes = std::uniform_int_distribution(1, 4)(random); writes > 0; --writes) {
+        const std::string piece = randomPiece(random);
+        const auto cut = std::uniform_int_distribution<std::size_t>(0, piece.size())(random);
+        if (std::uniform_int_distribution(0, 9)(random) == 0) {
+          screen.writePlain(piece);
+        } else {
+          screen.write(piece.substr(0, cut));
+          screen.write(piece.substr(cut));
+        }
+      }
+      drawnBit.feedUtf8(incremental.frame(screen, kFits));
+    }
+    scenario::VtScreen drawnWhole;
+    drawnWhole.feedUtf8(TerminalRenderer(-1).frame(screen, kFits));
+    for (int row = 1; row <= ConsoleScreen::kRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      EXPECT_EQ(drawnBit.text(row), drawnWhole.text(row));
+      EXPECT_EQ(drawnBit.foregrounds(row), drawnWhole.foregrounds(row));
+      EXPECT_EQ(drawnBit.backgrounds(row), drawnWhole.backgrounds(row));
+    }
+    EXPECT_EQ(drawnBit.cursorRow(), drawnWhole.cursorRow());
+    EXPECT_EQ(drawnBit.cursorColumn(), drawnWhole.cursorColumn());
+  }
+}
+
+// A copy of a screen shares its rows' stamps: a renderer that drew the original draws
+// only what the copy changed, and a screen of its own is never taken for another.
+TEST(TerminalRenderer, RowStampsTellRowsApartAcrossScreens) {
+  ConsoleScreen original;
+  original.write("\x1b[3;1Hthird\x1b[4;1Hfourth");
+  TerminalRenderer renderer(-1);
+  VirtualTerminal terminal(25, 80);
+  terminal.feed(renderer.frame(original, kFits));
+  ConsoleScreen copy = original;
+  copy.write("\x1b[4;1HFOURTH");
+  terminal.feed(renderer.frame(copy, kFits));
+  EXPECT_EQ(terminal.rowText(3), "third");
+  EXPECT_EQ(terminal.rowText(4), "FOURTH");
+  ConsoleScreen other;
+  other.write("\x1b[3;1Hthird");
+  terminal.feed(renderer.frame(other, kFits));
+  EXPECT_EQ(terminal.rowText(3), "third");
+  EXPECT_EQ(terminal.rowText(4), "") << "the other screen's row 4 is blank";
+}
+
 class PtyRenderer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -266,7 +358,7 @@ TEST(LinuxConsoleViews, EveryViewGetsEveryFrameAndOneFarewell) {
     console.setStatusSource([&status] { return status; });
     console.addView(first);
     console.addView(second);
-    console.write("\x1b[2;1HA"); // the first output is drawn at once
+    console.write("\x1b[2;1HA"); // the first output is drawn at the flush
     console.flush();
     EXPECT_EQ(first.frames, std::vector<std::string>{"A|s1"}) << "nothing new to draw";
     second.request = true; // one view asks for a frame: every view is drawn
@@ -280,6 +372,85 @@ TEST(LinuxConsoleViews, EveryViewGetsEveryFrameAndOneFarewell) {
   EXPECT_EQ(second.frames, frames);
   EXPECT_EQ(first.finishes, 1) << "the destructor finishes no second time";
   EXPECT_EQ(second.finishes, 1);
+}
+
+// A line's send, as the machine's wait sees it: a party that joins before the console.
+struct RecordingLine : lnx::WaitParty {
+  explicit RecordingLine(std::vector<std::string>& log) : log(log) {}
+  void beforeLook() override { log.push_back("line sent"); }
+  std::vector<std::string>& log;
+};
+
+struct LoggingView : RecordingView {
+  explicit LoggingView(std::vector<std::string>& log) : log(log) {}
+  void render(const ConsoleScreen& screen, const std::string& text) override {
+    RecordingView::render(screen, text);
+    log.push_back("frame " + screen.rowText(2).substr(0, 2));
+  }
+  std::vector<std::string>& log;
+};
+
+// The door's writes draw nothing: the frame comes at the wait, after the lines have sent,
+// and shows every piece the door wrote (a cursor move and its letter together).
+TEST(LinuxConsoleViews, AFrameComesAtTheWaitAfterTheLinesAndWhole) {
+  lnx::MachineWait wait(0);
+  std::vector<std::string> log;
+  RecordingLine line(log);
+  wait.join(line);
+  LoggingView view(log);
+  lnx::LinuxConsole console(wait);
+  console.addView(view);
+  console.write("\x1b[2;1H");
+  console.write("A");
+  console.write("B");
+  EXPECT_TRUE(log.empty()) << "no frame inside the door's routine";
+  wait.pass();
+  EXPECT_EQ(log, (std::vector<std::string>{"line sent", "frame AB"}));
+}
+
+// A paste: the door writes all the time and looks at the wait without waiting; frames come
+// at looks, no more often than the frame interval, never one a byte.
+TEST(LinuxConsoleViews, ABurstDrawsAtTheFrameRate) {
+  lnx::MachineWait wait(0);
+  std::vector<std::string> log;
+  LoggingView view(log);
+  lnx::LinuxConsole console(wait);
+  console.addView(view);
+  console.write("\x1b[2;1HA");
+  wait.pass();
+  ASSERT_EQ(view.frames.size(), 1u);
+  for (int i = 0; i < 200; ++i) {
+    console.write("B");
+    console.beforeLook();
+  }
+  EXPECT_LE(view.frames.size(), 2u) << "the writes came within a frame interval";
+}
+
+struct UnwatchedView : RecordingView {
+  bool attached() const override { return false; }
+};
+
+// The status line's text is made only when a sysop is at a view to be shown it.
+TEST(LinuxConsoleViews, NoStatusTextIsMadeWithoutASysop) {
+  lnx::MachineWait wait(0);
+  int asked = 0;
+  {
+    lnx::LinuxConsole console(wait);
+    console.setStatusSource([&asked] {
+      ++asked;
+      return std::string("status");
+    });
+    console.write("\x1b[2;1HA");
+    wait.pass();
+    console.flush();
+    EXPECT_EQ(asked, 0) << "no view";
+    UnwatchedView nobody;
+    console.addView(nobody);
+    wait.pass();
+    console.flush();
+    EXPECT_EQ(asked, 0) << "no sysop at the view";
+    console.finish();
+  }
 }
 
 } // namespace
