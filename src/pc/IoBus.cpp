@@ -12,6 +12,8 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
       throw std::logic_error("I/O port range already claimed");
   }
   claims_.push_back({firstPort, portCount, &device});
+  device.busWork_ = &work_;
+  work_ = true;
 }
 
 uint8_t IoBus::in(uint16_t port) {
@@ -30,9 +32,14 @@ void IoBus::out(uint16_t port, uint8_t value) {
   boundaryReached();
 }
 
-void IoBus::serviceDevices() {
-  for (const Claim& claim : claims_)
-    claim.device->service();
+void IoBus::serviceWorkingDevices() {
+  work_ = false;
+  for (const Claim& claim : claims_) {
+    if (claim.device->wantsService()) {
+      claim.device->service();
+      work_ = work_ || claim.device->wantsService();
+    }
+  }
 }
 
 const IoBus::Claim* IoBus::claimOf(uint16_t port) const {

@@ -21,7 +21,11 @@ class IoBus {
 
   // The Cpu takes the boundaries; without one the bus only services its devices.
   void setBoundary(InstructionBoundary* boundary) { boundary_ = boundary; }
-  void serviceDevices();
+  // Services the devices that want it; with none, a boundary costs one test.
+  void serviceDevices() {
+    if (work_)
+      serviceWorkingDevices();
+  }
 
  private:
   struct Claim {
@@ -31,9 +35,11 @@ class IoBus {
   };
   const Claim* claimOf(uint16_t port) const;
   void boundaryReached();
+  void serviceWorkingDevices();
 
   std::vector<Claim> claims_;
   InstructionBoundary* boundary_ = nullptr;
+  bool work_ = true; // some device may want service
 };
 
 } // namespace pc
