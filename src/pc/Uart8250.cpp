@@ -113,9 +113,9 @@ std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
   followLineSpeed();
   if (!pacer_.paced())
     return std::nullopt;
-  // Half the pacer's catch-up: a wake that comes late still finds the schedule kept.
+  // Short of the pacer's catch-up: a wake that comes late still finds the schedule kept.
   const uint64_t burst =
-      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kCatchUpCharacters / 2);
+      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kWakeBurstCharacters);
   return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
