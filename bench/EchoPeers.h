@@ -42,6 +42,7 @@ class SocatEcho {
     waitpid(pid_, nullptr, 0);
   }
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   uint16_t port_;
@@ -82,6 +83,7 @@ class MinimalEcho {
     waitpid(pid_, nullptr, 0);
   }
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   uint16_t port_ = 0;

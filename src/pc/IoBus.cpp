@@ -42,10 +42,19 @@ void IoBus::serviceWorkingDevices() {
   }
 }
 
-const IoBus::Claim* IoBus::claimOf(uint16_t port) const {
-  for (const Claim& claim : claims_) {
-    if (port >= claim.firstPort && port - claim.firstPort < claim.portCount)
+const IoBus::Claim* IoBus::claimOf(uint16_t port) {
+  // A driver talks to one device for a while (its UART's registers): that one first.
+  if (lastClaim_ < claims_.size()) {
+    const Claim& last = claims_[lastClaim_];
+    if (port >= last.firstPort && port - last.firstPort < last.portCount)
+      return &last;
+  }
+  for (std::size_t index = 0; index < claims_.size(); ++index) {
+    const Claim& claim = claims_[index];
+    if (port >= claim.firstPort && port - claim.firstPort < claim.portCount) {
+      lastClaim_ = index;
       return &claim;
+    }
   }
   return nullptr;
 }

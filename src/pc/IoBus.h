@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,12 +34,13 @@ class IoBus {
     uint16_t portCount;
     IoDevice* device;
   };
-  const Claim* claimOf(uint16_t port) const;
+  const Claim* claimOf(uint16_t port);
   void boundaryReached();
   void serviceWorkingDevices();
 
   std::vector<Claim> claims_;
   InstructionBoundary* boundary_ = nullptr;
+  std::size_t lastClaim_ = 0;
   bool work_ = true; // some device may want service
 };
 
