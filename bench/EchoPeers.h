@@ -132,6 +132,15 @@ inline double processorSeconds(pid_t pid) {
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Time a running process has spent on a processor, in seconds, to the nanosecond
+// (/proc/PID/schedstat): for a peer whose whole share is a few clock ticks.
+inline double runSeconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return nanoseconds / 1e9;
+}
+
 // strace -f -c attached to a running process; stop() detaches and returns the calls
 // counted, by name.
 class SyscallCount {

@@ -90,16 +90,19 @@ void pasteAndRead(int fd, const std::string& paste, EchoDigits& echo) {
   }
 }
 
-// The same paste through an echo peer: its processor share and resident memory.
+// The same paste through an echo peer, as fast as it echoes: its processor share and
+// resident memory (the C echo is a fork of this program: its memory is mostly ours).
 void pasteThroughPeer(benchmark::State& state, const std::string& name, uint16_t port, pid_t pid,
                       const std::string& paste) {
   const int fd = bench::connectLoopback(port);
   EchoDigits echo(digitsOf(paste));
-  const double cpuBefore = bench::processorSeconds(pid);
+  const double cpuBefore = bench::runSeconds(pid);
   const auto start = bench::Clock::now();
   pasteAndRead(fd, paste, echo);
   const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
-  state.counters[name + "_core_pct"] = (bench::processorSeconds(pid) - cpuBefore) / seconds * 100;
+  const double cpu = bench::runSeconds(pid) - cpuBefore;
+  state.counters[name + "_core_pct"] = cpu / seconds * 100;
+  state.counters[name + "_us_per_KiB"] = cpu * 1e6 / (static_cast<double>(paste.size()) / 1024);
   state.counters[name + "_rss_kB"] = static_cast<double>(bench::statusField(pid, "VmRSS"));
   close(fd);
 }
@@ -130,6 +133,7 @@ void BM_CallerPaste(benchmark::State& state) {
     state.counters["seconds"] = seconds;
     state.counters["KB_per_s"] = static_cast<double>(bytes) / 1024 / seconds;
     state.counters["core_pct"] = cpu / seconds * 100;
+    state.counters["us_per_KiB"] = cpu * 1e6 / (static_cast<double>(bytes) / 1024);
     state.counters["rss_kB"] = static_cast<double>(bench::statusField(pid, "VmRSS"));
     close(caller);
     door.process().stop(SIGTERM);
