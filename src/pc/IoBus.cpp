@@ -59,11 +59,4 @@ const IoBus::Claim* IoBus::claimOf(uint16_t port) {
   return nullptr;
 }
 
-void IoBus::boundaryReached() {
-  if (boundary_)
-    boundary_->reached();
-  else
-    serviceDevices();
-}
-
 } // namespace pc

@@ -35,8 +35,14 @@ class IoBus {
     IoDevice* device;
   };
   const Claim* claimOf(uint16_t port);
-  void boundaryReached();
-  void serviceWorkingDevices();
+  void boundaryReached() {
+    if (boundary_)
+      boundary_->reached();
+    else
+      serviceDevices();
+  }
+  // Out of line: a device with work is the rare case, and the common one stays small.
+  [[gnu::noinline]] void serviceWorkingDevices();
 
   std::vector<Claim> claims_;
   InstructionBoundary* boundary_ = nullptr;
