@@ -42,6 +42,7 @@ class SocatEcho {
     waitpid(pid_, nullptr, 0);
   }
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   uint16_t port_;
@@ -82,6 +83,7 @@ class MinimalEcho {
     waitpid(pid_, nullptr, 0);
   }
   uint16_t port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   uint16_t port_ = 0;
@@ -128,6 +130,15 @@ inline double processorSeconds(pid_t pid) {
       break;
   }
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Time a running process has spent on a processor, in seconds, to the nanosecond
+// (/proc/PID/schedstat): for a peer whose whole share is a few clock ticks.
+inline double runSeconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return nanoseconds / 1e9;
 }
 
 // strace -f -c attached to a running process; stop() detaches and returns the calls

@@ -3,7 +3,8 @@
 // client writes as fast as the door's socket takes it and reads the echo meanwhile.
 // Reported: digits lost (those the echo does not carry in their order), the door's
 // processor use during the paste as a share of one core, the rate, and the door's
-// resident memory after it. Not a test: it measures, it does not check.
+// resident memory after it; beside it, the same paste through socat and a minimal C echo
+// server (their processor share and memory). Not a test: it measures, it does not check.
 #include <benchmark/benchmark.h>
 
 #include "EchoPeers.h"
@@ -89,6 +90,23 @@ void pasteAndRead(int fd, const std::string& paste, EchoDigits& echo) {
   }
 }
 
+// The same paste through an echo peer, as fast as it echoes: its processor share and
+// resident memory (the C echo is a fork of this program: its memory is mostly ours).
+void pasteThroughPeer(benchmark::State& state, const std::string& name, uint16_t port, pid_t pid,
+                      const std::string& paste) {
+  const int fd = bench::connectLoopback(port);
+  EchoDigits echo(digitsOf(paste));
+  const double cpuBefore = bench::runSeconds(pid);
+  const auto start = bench::Clock::now();
+  pasteAndRead(fd, paste, echo);
+  const double seconds = std::chrono::duration<double>(bench::Clock::now() - start).count();
+  const double cpu = bench::runSeconds(pid) - cpuBefore;
+  state.counters[name + "_core_pct"] = cpu / seconds * 100;
+  state.counters[name + "_us_per_KiB"] = cpu * 1e6 / (static_cast<double>(paste.size()) / 1024);
+  state.counters[name + "_rss_kB"] = static_cast<double>(bench::statusField(pid, "VmRSS"));
+  close(fd);
+}
+
 void BM_CallerPaste(benchmark::State& state) {
   const std::string kind = state.range(0) == 0 ? "tcp-listen" : "telnet-listen";
   const bool unpaced = state.range(1) != 0;
@@ -115,9 +133,14 @@ void BM_CallerPaste(benchmark::State& state) {
     state.counters["seconds"] = seconds;
     state.counters["KB_per_s"] = static_cast<double>(bytes) / 1024 / seconds;
     state.counters["core_pct"] = cpu / seconds * 100;
+    state.counters["us_per_KiB"] = cpu * 1e6 / (static_cast<double>(bytes) / 1024);
     state.counters["rss_kB"] = static_cast<double>(bench::statusField(pid, "VmRSS"));
     close(caller);
     door.process().stop(SIGTERM);
+    bench::SocatEcho socat;
+    pasteThroughPeer(state, "socat", socat.port(), socat.pid(), paste);
+    bench::MinimalEcho minimal;
+    pasteThroughPeer(state, "c_echo", minimal.port(), minimal.pid(), paste);
   }
 }
 BENCHMARK(BM_CallerPaste)

@@ -12,6 +12,8 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
       throw std::logic_error("I/O port range already claimed");
   }
   claims_.push_back({firstPort, portCount, &device});
+  device.busWork_ = &work_;
+  work_ = true;
 }
 
 uint8_t IoBus::in(uint16_t port) {
@@ -30,24 +32,31 @@ void IoBus::out(uint16_t port, uint8_t value) {
   boundaryReached();
 }
 
-void IoBus::serviceDevices() {
-  for (const Claim& claim : claims_)
-    claim.device->service();
+void IoBus::serviceWorkingDevices() {
+  work_ = false;
+  for (const Claim& claim : claims_) {
+    if (claim.device->wantsService()) {
+      claim.device->service();
+      work_ = work_ || claim.device->wantsService();
+    }
+  }
 }
 
-const IoBus::Claim* IoBus::claimOf(uint16_t port) const {
-  for (const Claim& claim : claims_) {
-    if (port >= claim.firstPort && port - claim.firstPort < claim.portCount)
+const IoBus::Claim* IoBus::claimOf(uint16_t port) {
+  // A driver talks to one device for a while (its UART's registers): that one first.
+  if (lastClaim_ < claims_.size()) {
+    const Claim& last = claims_[lastClaim_];
+    if (port >= last.firstPort && port - last.firstPort < last.portCount)
+      return &last;
+  }
+  for (std::size_t index = 0; index < claims_.size(); ++index) {
+    const Claim& claim = claims_[index];
+    if (port >= claim.firstPort && port - claim.firstPort < claim.portCount) {
+      lastClaim_ = index;
       return &claim;
+    }
   }
   return nullptr;
-}
-
-void IoBus::boundaryReached() {
-  if (boundary_)
-    boundary_->reached();
-  else
-    serviceDevices();
 }
 
 } // namespace pc

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +22,11 @@ class IoBus {
 
   // The Cpu takes the boundaries; without one the bus only services its devices.
   void setBoundary(InstructionBoundary* boundary) { boundary_ = boundary; }
-  void serviceDevices();
+  // Services the devices that want it; with none, a boundary costs one test.
+  void serviceDevices() {
+    if (work_)
+      serviceWorkingDevices();
+  }
 
  private:
   struct Claim {
@@ -29,11 +34,20 @@ class IoBus {
     uint16_t portCount;
     IoDevice* device;
   };
-  const Claim* claimOf(uint16_t port) const;
-  void boundaryReached();
+  const Claim* claimOf(uint16_t port);
+  void boundaryReached() {
+    if (boundary_)
+      boundary_->reached();
+    else
+      serviceDevices();
+  }
+  // Out of line: a device with work is the rare case, and the common one stays small.
+  [[gnu::noinline]] void serviceWorkingDevices();
 
   std::vector<Claim> claims_;
   InstructionBoundary* boundary_ = nullptr;
+  std::size_t lastClaim_ = 0;
+  bool work_ = true; // some device may want service
 };
 
 } // namespace pc

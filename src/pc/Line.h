@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/LineWatcher.h"
 #include "pc/Uart8250Registers.h"
 
 namespace pc {
@@ -25,6 +26,11 @@ constexpr uint8_t kLineRts = uart::kMcrRts;
 // The back-end pushes: what has arrived waits in the line's receive queue, and every call
 // here works in memory (no system call), so a device may look as often as the door's
 // polling loops make it. What is sent gathers in the line's send queue until flush().
+//
+// The device on a line may keep what it learnt of it between looks (LineWatcher); the
+// back-end calls changed() whenever bytes may have arrived or the line's state moved on
+// by itself (after a wait, when a test's peer is given bytes or lines), so the device
+// looks again.
 class Line {
  public:
   virtual ~Line() = default;
@@ -50,6 +56,16 @@ class Line {
   // flow control): the UART then takes a byte only as fast as the door's loop drains
   // them, so a paste outrunning the loop stays with the far side instead of being lost.
   virtual bool holdsBack() const { return false; }
+
+  // One device watches a line at a time; nullptr: none.
+  void setWatcher(LineWatcher* watcher) { watcher_ = watcher; }
+  void changed() {
+    if (watcher_)
+      watcher_->lineChanged();
+  }
+
+ private:
+  LineWatcher* watcher_ = nullptr;
 };
 
 } // namespace pc

@@ -36,12 +36,14 @@ void Pic8259::out(uint16_t offset, uint8_t value) {
       return;
     }
     mask_ = value;
+    recomputePending();
     return;
   }
   if (value & kIcw1) {
     irr_ = isr_ = mask_ = 0;
     readIsr_ = false;
     icwLeft_ = (value & kIcw1WantsIcw4) ? 2 : 1;
+    recomputePending();
     return;
   }
   if ((value & kCommandKindMask) == kOcw3) {
@@ -63,6 +65,7 @@ void Pic8259::setRequest(uint8_t line, bool level) {
   if (!level)
     irr_ &= static_cast<uint8_t>(~bit);
   levels_ = level ? (levels_ | bit) : (levels_ & static_cast<uint8_t>(~bit));
+  recomputePending();
 }
 
 std::optional<uint8_t> Pic8259::pendingLine() const {
@@ -75,23 +78,24 @@ std::optional<uint8_t> Pic8259::pendingLine() const {
   return request;
 }
 
-std::optional<uint8_t> Pic8259::pendingVector() const {
+void Pic8259::recomputePending() {
   const auto line = pendingLine();
-  if (!line)
-    return std::nullopt;
-  return static_cast<uint8_t>(kVectorBase + *line);
+  pendingVector_ =
+      line ? std::optional<uint8_t>(static_cast<uint8_t>(kVectorBase + *line)) : std::nullopt;
 }
 
 uint8_t Pic8259::acknowledge() {
   const uint8_t line = pendingLine().value();
   irr_ &= static_cast<uint8_t>(~bitOf(line));
   isr_ |= bitOf(line);
+  recomputePending();
   return static_cast<uint8_t>(kVectorBase + line);
 }
 
 void Pic8259::endOfInterrupt() {
   if (const auto line = lowestSetLine(isr_))
     isr_ &= static_cast<uint8_t>(~bitOf(*line));
+  recomputePending();
 }
 
 } // namespace pc

@@ -29,9 +29,13 @@ class Pic8259 : public IoDevice {
   // withdrawn before it was taken is forgotten.
   void setRequest(uint8_t line, bool level);
 
+  Pic8259() { setWantsService(false); } // it moves only when its registers or lines change
+
   // The vector of the request the Cpu should take now: the highest-priority unmasked
-  // one, above every line in service. acknowledge() takes it (IRR to ISR).
-  std::optional<uint8_t> pendingVector() const;
+  // one, above every line in service. acknowledge() takes it (IRR to ISR). Kept, not
+  // searched: the Cpu asks at every boundary, and it changes only with a request, the
+  // mask, an acknowledge or an end of interrupt.
+  std::optional<uint8_t> pendingVector() const { return pendingVector_; }
   uint8_t acknowledge();
   void endOfInterrupt();
 
@@ -41,6 +45,7 @@ class Pic8259 : public IoDevice {
 
  private:
   std::optional<uint8_t> pendingLine() const;
+  void recomputePending();
 
   uint8_t irr_ = 0;
   uint8_t isr_ = 0;
@@ -48,6 +53,7 @@ class Pic8259 : public IoDevice {
   uint8_t levels_ = 0;
   bool readIsr_ = false;
   uint8_t icwLeft_ = 0;
+  std::optional<uint8_t> pendingVector_;
 };
 
 } // namespace pc

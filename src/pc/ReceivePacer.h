@@ -7,10 +7,13 @@ namespace pc {
 // time per byte. A byte after a quiet spell is taken at once, so pacing adds no latency
 // to typing; within a burst the schedule is kept, so slow polling does not lower the rate:
 // a device that looks late takes what the line brought meanwhile, up to
-// kCatchUpCharacters of it (2.8 ms at 115200 bps), as a FIFO in front of the UART would.
+// kCatchUpCharacters of it (4.2 ms at 115200 bps), as a FIFO in front of the UART would.
 class ReceivePacer {
  public:
-  static constexpr uint64_t kCatchUpCharacters = 32;
+  static constexpr uint64_t kCatchUpCharacters = 48;
+  // A machine that wakes for a burst wakes when this much of it is due, and so wakes once
+  // per so many characters; the rest of the catch-up is the slack a late wake may use.
+  static constexpr uint64_t kWakeBurstCharacters = kCatchUpCharacters * 2 / 3;
 
   // 0 characters per second: no pacing.
   void setCharactersPerSecond(uint32_t charactersPerSecond);

@@ -7,7 +7,37 @@ namespace pc {
 using namespace uart;
 
 Uart8250::Uart8250(Line& line, Pic8259& pic, uint8_t irq, Ticker& ticker)
-    : line_(line), pic_(pic), irq_(irq), ticker_(ticker) {}
+    : line_(line), pic_(pic), irq_(irq), ticker_(ticker) {
+  line_.setWatcher(this);
+  lookAtLine();
+  reviewService();
+}
+
+Uart8250::~Uart8250() { line_.setWatcher(nullptr); }
+
+void Uart8250::loopPassed() {
+  heldBackByteAllowed_ = true;
+  tookInLastPass_ = std::exchange(tookThisPass_, false);
+  lookAtLine();
+  reviewService();
+}
+
+void Uart8250::lineChanged() {
+  lookAtLine();
+  reviewService();
+}
+
+void Uart8250::lookAtLine() {
+  followLineSpeed();
+  holdsBack_ = line_.holdsBack();
+  lineQuiet_ = false;
+}
+
+void Uart8250::reviewService() {
+  const bool receiving =
+      !(lsr_ & kLsrDataReady) && !lineQuiet_ && (!holdsBack_ || heldBackByteAllowed_);
+  setWantsService(receiving || (ier_ & kIerModemStatus));
+}
 
 uint8_t Uart8250::in(uint16_t offset) {
   switch (offset) {
@@ -64,6 +94,7 @@ void Uart8250::service() {
   if (ier_ & kIerModemStatus)
     refreshModemStatus();
   updateInterrupt();
+  reviewService();
 }
 
 bool Uart8250::receiveInHand() {
@@ -82,15 +113,16 @@ std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
   followLineSpeed();
   if (!pacer_.paced())
     return std::nullopt;
-  // Half the pacer's catch-up: a wake that comes late still finds the schedule kept.
+  // Short of the pacer's catch-up: a wake that comes late still finds the schedule kept.
   const uint64_t burst =
-      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kCatchUpCharacters / 2);
+      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kWakeBurstCharacters);
   return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
 uint8_t Uart8250::readReceiveBuffer() {
   lsr_ &= static_cast<uint8_t>(~kLsrDataReady);
   updateInterrupt();
+  reviewService();
   return rbr_;
 }
 
@@ -130,6 +162,7 @@ void Uart8250::writeInterruptEnable(uint8_t value) {
   if (thrEmptyEnabled && (lsr_ & kLsrThrEmpty))
     thrEmptyPending_ = true;
   updateInterrupt();
+  reviewService();
 }
 
 void Uart8250::writeModemControl(uint8_t value) {
@@ -140,8 +173,11 @@ void Uart8250::writeModemControl(uint8_t value) {
     // What was sent before a hang-up goes out before it.
     line_.flush();
     line_.setModemControl(mcr_ & kLineBits);
+    // Raising DTR may have opened the line.
+    lookAtLine();
   }
   updateInterrupt();
+  reviewService();
 }
 
 void Uart8250::followLineSpeed() {
@@ -152,19 +188,16 @@ void Uart8250::followLineSpeed() {
   }
 }
 
-bool Uart8250::mayTakeFromLine(uint64_t nowMicroseconds) const {
-  if (line_.holdsBack() && !heldBackByteAllowed_)
-    return false;
-  return !pacer_.paced() || pacer_.mayTake(nowMicroseconds);
-}
-
 void Uart8250::takeReceivedByte() {
-  // The cheap tests first: this runs at every boundary, the clock only when it matters.
-  if (!line_.hasReceived() || (line_.holdsBack() && !heldBackByteAllowed_))
+  // The cheap tests first, the clock only when it matters.
+  if (holdsBack_ && !heldBackByteAllowed_)
     return;
-  followLineSpeed();
+  if (!line_.hasReceived()) {
+    lineQuiet_ = true;
+    return;
+  }
   const uint64_t now = pacer_.paced() ? ticker_.nowMicroseconds() : 0;
-  if (!mayTakeFromLine(now))
+  if (pacer_.paced() && !pacer_.mayTake(now))
     return;
   const auto byte = line_.receive();
   if (!byte)

@@ -29,14 +29,23 @@ namespace pc {
 // queue the back-end writes out at its flush points. A change of DTR or RTS is one of
 // them: what was sent before a hang-up goes out before it.
 //
+// What the UART knows of its line is kept between looks (LineWatcher): once the line was
+// found empty, the UART asks it again only when the line says it changed, when the door's
+// loop passes, or when DTR or RTS changes; meanwhile the bus passes the UART by at every
+// instruction boundary. A burst in the line, a character time to wait for, or modem
+// status interrupts enabled keep it serviced at every boundary, as before.
+//
 // Interrupt: the request reaches the controller only while OUT2 is set. The UART drives
 // its controller line only when its output changes, so a second UART on a shared line
 // with OUT2 off leaves the line alone, as its tri-stated output does on a PC.
-class Uart8250 : public IoDevice {
+class Uart8250 : public IoDevice, private LineWatcher {
  public:
   static constexpr uint16_t kPortCount = uart::kRegisterCount;
 
   Uart8250(Line& line, Pic8259& pic, uint8_t irq, Ticker& ticker);
+  ~Uart8250() override;
+  Uart8250(const Uart8250&) = delete;
+  Uart8250& operator=(const Uart8250&) = delete;
 
   uint8_t in(uint16_t offset) override;
   void out(uint16_t offset, uint8_t value) override;
@@ -47,10 +56,7 @@ class Uart8250 : public IoDevice {
   uint16_t divisor() const { return static_cast<uint16_t>(dlm_ << 8 | dll_); }
 
   // The door's loop has passed once (it looked at its keyboard).
-  void loopPassed() {
-    heldBackByteAllowed_ = true;
-    tookInLastPass_ = std::exchange(tookThisPass_, false);
-  }
+  void loopPassed();
   // A received byte the door can have now: in the receive buffer, taken during the last
   // pass, or in the line's queue with its character time come.
   bool receiveInHand();
@@ -69,7 +75,11 @@ class Uart8250 : public IoDevice {
   void writeModemControl(uint8_t value);
   void takeReceivedByte();
   void followLineSpeed();
-  bool mayTakeFromLine(uint64_t nowMicroseconds) const;
+  void lineChanged() override;
+  // Reads what is kept of the line: its speed, whether it holds back; it may hold bytes.
+  void lookAtLine();
+  // Tells the bus whether the next boundary has anything for this UART to do.
+  void reviewService();
   void refreshModemStatus();
   // The one place that decides the interrupt request, after every change.
   void updateInterrupt();
@@ -95,6 +105,8 @@ class Uart8250 : public IoDevice {
   bool heldBackByteAllowed_ = true;
   bool tookThisPass_ = false;
   bool tookInLastPass_ = false;
+  bool holdsBack_ = false; // the line's, as last looked at
+  bool lineQuiet_ = false; // the line was found empty and has not changed since
 };
 
 } // namespace pc

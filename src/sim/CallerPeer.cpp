@@ -43,6 +43,7 @@ void CallerPeer::setModemControl(uint8_t lines) {
 
 void CallerPeer::setStatusBit(uint8_t bit, bool on) {
   status_ = on ? (status_ | bit) : (status_ & static_cast<uint8_t>(~bit));
+  changed();
 }
 
 } // namespace sim

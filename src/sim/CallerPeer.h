@@ -15,7 +15,10 @@ namespace sim {
 class CallerPeer : public pc::Line {
  public:
   // The caller types these bytes; the door receives them in order.
-  void type(std::string_view bytes) { typed_.append(bytes); }
+  void type(std::string_view bytes) {
+    typed_.append(bytes);
+    changed();
+  }
   size_t bytesUnread() const { return typed_.size() - readPosition_; }
 
   // Everything the door sent, flushed or not; and what of it is still unflushed.
@@ -38,9 +41,15 @@ class CallerPeer : public pc::Line {
   bool rts() const { return control_ & pc::kLineRts; }
   int hangUps() const { return hangUps_; }
 
-  void setCharactersPerSecond(uint32_t charactersPerSecond) { speed_ = charactersPerSecond; }
+  void setCharactersPerSecond(uint32_t charactersPerSecond) {
+    speed_ = charactersPerSecond;
+    changed();
+  }
   // The caller's side waits while the door holds its bytes back (a socket's flow control).
-  void setHoldsBack(bool holdsBack) { holdsBack_ = holdsBack; }
+  void setHoldsBack(bool holdsBack) {
+    holdsBack_ = holdsBack;
+    changed();
+  }
 
   std::optional<uint8_t> receive() override;
   bool hasReceived() const override { return bytesUnread() != 0; }

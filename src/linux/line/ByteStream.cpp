@@ -64,7 +64,12 @@ void ByteStream::queue(std::string_view bytes) {
   if (!isOpen) {
     return;
   }
-  out.append(bytes);
+  // The UART hands its bytes over one at a time: one byte is a push, not a copy.
+  if (bytes.size() == 1) {
+    out.push_back(bytes.front());
+  } else {
+    out.append(bytes);
+  }
   if (out.size() >= kSendBoundBytes) {
     flush();
   }

@@ -54,8 +54,12 @@ void LinuxSerial::watch(PollSet& set) {
 }
 
 void LinuxSerial::ready(const PollSet& set) {
-  for (const auto& line : lines_)
+  // Whatever a line took in, or learnt of its peer, its UART looks at from the next
+  // boundary on.
+  for (const auto& line : lines_) {
     line->ready(set);
+    line->changed();
+  }
 }
 
 void LinuxSerial::flushLines() {
