@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/desk/AttachScreen.h"
 #include "app/desk/DeskJson.h"
@@ -13,6 +14,7 @@
 #include "app/desk/DeskToken.h"
 #include "app/desk/FailureLimit.h"
 #include "app/desk/NodeBoard.h"
+#include "app/desk/NodeListKeys.h"
 #include "app/desk/PageKeys.h"
 #include "app/desk/RequestCheck.h"
 #include "console/attach/AttachedConsole.h"
@@ -92,6 +94,43 @@ TEST(PageKeys, OnlyPrintablesEnterBackspaceAndEscReachTheDoor) {
   };
   for (const auto& row : rows)
     EXPECT_EQ(pageKeysToDoor(row.message), row.door) << row.message;
+}
+
+// Each row is fed to a fresh list read by read; the action of the last read and what is
+// left typed.
+TEST(NodeListKeys, ANumberAndEnterAttachOnlyALoneEscLeaves) {
+  using K = ListAction::Kind;
+  const struct {
+    std::vector<std::string> reads;
+    K kind;
+    int channel;
+    std::string typed;
+  } rows[] = {
+      {{"1", "2", "\r"}, K::Attach, 12, ""},
+      {{"12\n"}, K::Attach, 12, ""},
+      {{"13\x7f"}, K::Edited, 0, "1"},
+      {{"1", "\x08\x08"}, K::Edited, 0, ""},
+      {{"\r"}, K::None, 0, ""},
+      {{"123456"}, K::Edited, 0, "1234"},
+      {{"\x1b"}, K::Leave, 0, ""},
+      {{"3\x1b[A\x1bOB4"}, K::Edited, 0, "34"}, // arrow keys are no ESC
+      {{"\x1b[15~"}, K::None, 0, ""},
+      {{"q"}, K::Leave, 0, ""},
+      {{"Q"}, K::Leave, 0, ""},
+      {{"\x03"}, K::Leave, 0, ""},
+      {{"\x04"}, K::Leave, 0, ""},
+      {{"a-b"}, K::None, 0, ""},
+      {{"5\rq"}, K::Attach, 5, ""},
+  };
+  for (const auto& row : rows) {
+    NodeListKeys keys;
+    ListAction action;
+    for (const std::string& read : row.reads)
+      action = keys.feed(read);
+    EXPECT_EQ(action.kind, row.kind) << testing::PrintToString(row.reads);
+    EXPECT_EQ(action.channel, row.channel) << testing::PrintToString(row.reads);
+    EXPECT_EQ(keys.typed(), row.typed) << testing::PrintToString(row.reads);
+  }
 }
 
 TEST(DeskToken, RandomPrivateAndComparedWhole) {
