@@ -165,6 +165,13 @@ TEST(RequestCheck, CookieAndOrigin) {
   EXPECT_FALSE(sameOrigin("http://127.0.0.1:8024.evil", "127.0.0.1:8024"));
   EXPECT_FALSE(sameOrigin("null", "127.0.0.1:8024"));
   EXPECT_FALSE(sameOrigin("", ""));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:1", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("ws://127.0.0.1:8024", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:8024/", "127.0.0.1:8024"));
+  for (const char* site : {"cross-site", "same-site"})
+    EXPECT_TRUE(fromAnotherSite(site)) << site;
+  for (const char* site : {"same-origin", "none", ""})
+    EXPECT_FALSE(fromAnotherSite(site)) << site;
 }
 
 TEST(FailureLimit, ABurstThenOneFailureAPeriodPerAddress) {
