@@ -209,6 +209,8 @@ TEST(DeskOptions, LoopbackUnlessTls) {
 
 TEST(DeskJson, CallerTextIsAStringThatClosesNoElement) {
   EXPECT_EQ(jsonString("<script>\"\\\x01"), "\"\\u003cscript\\u003e\\\"\\\\\\u0001\"");
+  // Always UTF-8, a WebSocket's text must be: a stray byte is U+FFFD, the rest kept.
+  EXPECT_EQ(jsonString("a\xff\xe2\x96\x88\xc3"), "\"a\xef\xbf\xbd\xe2\x96\x88\xef\xbf\xbd\"");
 }
 
 struct Keys : lnx::KeySink {
