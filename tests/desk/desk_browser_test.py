@@ -6,6 +6,7 @@ the page is checked as the sysop uses it. Exit 77 (skipped) without chromium or 
 Usage: desk_browser_test.py GM_DT10 BBS_FIXTURE [--screenshot PNG]
 """
 import os
+import re
 import shutil
 import sys
 import time
@@ -96,7 +97,9 @@ def main():
         assert wait_for(lambda: "Hello from the desk" in bbs.caller_text()), bbs.caller_text()
         bbs.caller.sendall(b"hi sysop\r")
         assert wait_for(lambda: "hi sysop" in screen_text(page)), screen_text(page)
-        assert "node 1" in screen_text(page) and "min left" in screen_text(page), "the status line"
+        # The status line is the attached console's, the kind of line too.
+        assert wait_for(lambda: re.search(r" node 1 │ <script>Eve │ \d+ min left │ tcp",
+                                          screen_text(page))), screen_text(page)
 
         # A second tab cannot take the node.
         first = page.current_window_handle

@@ -72,12 +72,18 @@ std::string chatEndedJson(int channel, const std::string& why) {
          "}";
 }
 
+// As the attached console's status line reads (UTF-8 for its CP437): none until the door
+// has read the call.
 std::string deskStatusLine(const attach::NodeStatus& status) {
+  if (status.state == attach::NodeState::Starting)
+    return {};
   const std::string bar = " \u2502 ";
   std::string text =
       " node " + std::to_string(status.channel) + bar +
       (status.callerName.empty() ? std::string("(no name)") : cp437ToUtf8(status.callerName)) +
       bar + std::to_string(status.minutesLeft) + " min left";
+  if (!status.lineKind.empty())
+    text += bar + cp437ToUtf8(status.lineKind);
   if (status.state == attach::NodeState::CarrierLost)
     text += bar + "carrier lost";
   return text;

@@ -17,6 +17,8 @@
 #include "app/desk/NodeListKeys.h"
 #include "app/desk/PageKeys.h"
 #include "app/desk/RequestCheck.h"
+#include "app/sysop/NodeStatusClock.h"
+#include "app/sysop/StatusLine.h"
 #include "console/attach/AttachedConsole.h"
 #include "console/screen/ConsoleScreen.h"
 #include "console/screen/TerminalRenderer.h"
@@ -220,6 +222,39 @@ struct Keys : lnx::KeySink {
 
 // A door's socket appears: the board connects, is told the status, and lists it; gone
 // from the directory, it is gone from the list.
+// The page's status line under the chat is the attached console's, from the status the
+// door tells its watchers.
+TEST(DeskJson, TheStatusLineIsTheAttachedOnes) {
+  const auto call = [](bool known, std::string name, bool online, bool local) {
+    lnx::CallInfo info;
+    info.known = known;
+    info.channel = 3;
+    info.callerName = std::move(name);
+    info.minutesLeft = 42;
+    info.online = online;
+    info.localMode = local;
+    info.portNumber = 1;
+    return info;
+  };
+  const struct {
+    lnx::CallInfo call;
+    std::string lineKind;
+  } rows[] = {
+      {call(true, "Carol Caller", true, false), "telnet"},
+      {call(true, "Carol Caller", false, false), "tcp"},
+      {call(true, "", true, false), "serial"},
+      {call(true, "Ren\x82" "e", false, true), "local"},
+      {call(false, "", false, false), ""},
+  };
+  for (const auto& row : rows) {
+    lnx::NodeStatusClock clock;
+    lnx::attach::NodeStatus status = clock.status(row.call, false, true, 0);
+    status.lineKind = row.lineKind;
+    EXPECT_EQ(deskStatusLine(status), lnx::cp437ToUtf8(lnx::statusLineText(row.call, row.lineKind)))
+        << row.call.callerName << " " << row.lineKind;
+  }
+}
+
 TEST(NodeBoard, SeesSocketsComeAndGo) {
   const fs::path dir = testfiles::makeScratchDir("deskboard");
   ASSERT_FALSE(dir.empty());
@@ -227,7 +262,7 @@ TEST(NodeBoard, SeesSocketsComeAndGo) {
   Keys keys;
   auto door = std::make_unique<lnx::AttachedConsole>((dir / "node3.sock").string(), 3, keys);
   door->setStatusSource([] {
-    return lnx::attach::NodeStatus{3, "Dana", lnx::attach::NodeState::Waiting, 9, 77, false};
+    return lnx::attach::NodeStatus{3, "Dana", lnx::attach::NodeState::Waiting, 9, 77, false, "tcp"};
   });
   auto look = [&](int timeoutMs) {
     std::vector<pollfd> fds;
