@@ -154,6 +154,13 @@ TEST(DeskToken, RandomPrivateAndComparedWhole) {
   EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link at the name is replaced, not followed";
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(testfiles::readFile(dir / kTokenFileName), token + "\n");
+  // Where another user could swap it, none is written.
+  for (const fs::perms writable : {fs::perms::group_write, fs::perms::others_write}) {
+    fs::permissions(dir, fs::perms::owner_all | writable);
+    EXPECT_THROW(writeTokenFile(dir.string(), makeToken()), std::runtime_error);
+    EXPECT_EQ(testfiles::readFile(dir / kTokenFileName), token + "\n");
+  }
+  fs::permissions(dir, fs::perms::owner_all);
   testfiles::removeScratchDir(dir);
 }
 
@@ -243,7 +250,11 @@ TEST(DeskJson, TheStatusLineIsTheAttachedOnes) {
       {call(true, "Carol Caller", true, false), "telnet"},
       {call(true, "Carol Caller", false, false), "tcp"},
       {call(true, "", true, false), "serial"},
-      {call(true, "Ren\x82" "e", false, true), "local"},
+      {call(true,
+            "Ren\x82"
+            "e",
+            false, true),
+       "local"},
       {call(false, "", false, false), ""},
   };
   for (const auto& row : rows) {
