@@ -68,6 +68,7 @@ def main():
             "no token, no protocol": dict(protocol=None),
             "no token, the http protocol": dict(protocol="http"),
             "no token, the doors' protocol": dict(protocol="doors"),
+            "no token, a protocol of no one's": dict(protocol="chat"),
         }
         for why, how in refused.items():
             status, body = upgrade(bbs, **how)
