@@ -14,6 +14,7 @@
 #include "app/CarrierWaitNotice.h"
 #include "app/ErrorFileName.h"
 #include "app/LinuxMachine.h"
+#include "app/desk/LiveNodeList.h"
 #include "app/desk/NodeChooser.h"
 #include "app/desk/RunDesk.h"
 #include "app/dropfile/DropFile.h"
@@ -178,6 +179,9 @@ int runAttach(const std::string& socketPath) {
   std::signal(SIGPIPE, SIG_IGN);
   std::error_code error;
   if (std::filesystem::is_directory(socketPath, error)) {
+    // A sysop at a terminal has the list live; a script is shown it once and answers.
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+      return lnx::desk::runNodeList(socketPath);
     std::string chosen;
     try {
       chosen = lnx::desk::chooseNode(socketPath, std::cin, std::cout);

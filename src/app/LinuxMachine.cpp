@@ -192,12 +192,17 @@ void LinuxMachine::setUpSysopAway(const MachineSettings& settings, int channel) 
       [this] { pager_->page(callInfo()); },
       std::chrono::duration_cast<std::chrono::milliseconds>(settings.sysop.sysopWait));
   SysopWaitKeyboard* waiting = waitKeyboard_.get();
+  // The line's carrier and kind as the sysop's status line has them: the desk draws the
+  // same line.
   attached_->setStatusSource([this, waiting, attached, channel] {
-    const CallInfo call = callInfo();
+    CallInfo call = callInfo();
+    call.online = call.online && !serial_->callersGone();
     attach::NodeStatus status = nodeStatus_.status(call, waiting->waitingForSysop(),
                                                    attached->everAttached(), std::time(nullptr));
     if (!call.known)
       status.channel = channel;
+    else
+      status.lineKind = lineKindOf(settings_, call.portNumber, call.localMode);
     return status;
   });
   sysopDeadline_ = std::make_unique<DeadlineParty>([waiting] { return waiting->deadline(); });

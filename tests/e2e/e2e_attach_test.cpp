@@ -70,11 +70,13 @@ class AttachEndToEnd : public e2e::BbsInTmux {
   }
 
   // `gm_dt10 attach` in session `name`, between two readings of its terminal's settings.
-  void attach(const std::string& name, int rows = kRows) {
+  void attach(const std::string& name, int rows = kRows) { attachTo(name, socketPath(), rows); }
+  // The same with a socket or a directory of them.
+  void attachTo(const std::string& name, const fs::path& target, int rows = kRows) {
     const std::string prefix = (dir / name).string();
     std::ofstream script(prefix + ".sh");
     script << "stty -g > '" << prefix << ".before'\n"
-           << "'" << GM_DT10_BINARY << "' attach '" << socketPath().string() << "' 2> '" << prefix
+           << "'" << GM_DT10_BINARY << "' attach '" << target.string() << "' 2> '" << prefix
            << ".err'\n"
            << "echo $? > '" << prefix << ".status'\n"
            << "stty -g > '" << prefix << ".after'\n";
@@ -233,6 +235,34 @@ TEST_F(AttachEndToEnd, SocketIsPrivateAndASecondSysopIsToldItIsInUse) {
   tmux->press("back", "Escape");
   EXPECT_EQ(doorStatus(), 0);
   EXPECT_EQ(attachStatus("back"), 0);
+}
+
+// The list of a directory is drawn again when a door tells a change, with no key pressed;
+// a number not listed is said so, a listed one attaches, and detaching comes back to it.
+TEST_F(AttachEndToEnd, ADirectorysListIsLiveAndItsNumberAttaches) {
+  startDoor("--com 1=tcp-listen:127.0.0.1:0 --sysop-wait 0 1");
+  const uint16_t port = listeningPort();
+  attachTo("list", dir / "run");
+  ASSERT_TRUE(tmux->waitForText("list", "node to attach to")) << shown("list");
+  RawCaller caller;
+  ASSERT_TRUE(caller.connectTo(port));
+  ASSERT_TRUE(caller.receiveUntil("QuIlLoN DrAkE"));
+  ASSERT_TRUE(tmux->waitForText("list", "node 1  Carol Caller  waiting for the sysop"))
+      << shown("list");
+  tmux->type("list", "7");
+  tmux->press("list", "Enter");
+  ASSERT_TRUE(tmux->waitForText("list", "no node 7 here")) << shown("list");
+  tmux->type("list", "1");
+  tmux->press("list", "Enter");
+  ASSERT_TRUE(waitForPicture("list", chatPicture("", ""))) << shown("list");
+  tmux->type("list", "from the list");
+  EXPECT_TRUE(waitForPicture("list", chatPicture("from the list", ""))) << shown("list");
+  tmux->press("list", "C-]");
+  ASSERT_TRUE(tmux->waitForText("list", "detached; the chat goes on")) << shown("list");
+  EXPECT_TRUE(tmux->waitForText("list", "node 1  Carol Caller  in chat")) << shown("list");
+  tmux->type("list", "q");
+  EXPECT_EQ(attachStatus("list"), 0);
+  expectAttachTerminalKept("list");
 }
 
 TEST_F(AttachEndToEnd, NobodyAttachesSoTheCallerIsToldAndTheChatEnds) {

@@ -7,20 +7,21 @@
 
 namespace lnx::desk {
 
-// Controls and the characters that could close a script element are escaped.
+// Controls and the characters that could close a script element are escaped; bytes that
+// are no UTF-8 (a door's text, a socket's name) become U+FFFD, as a WebSocket's text that
+// is not UTF-8 would end the page's connection.
 std::string jsonString(std::string_view utf8) {
   std::string out = "\"";
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  for (char32_t c : decodeUtf8(utf8)) {
+    if (c == U'"' || c == U'\\') {
       out += '\\';
-      out += c;
-    } else if (byte < 0x20 || c == '<' || c == '>' || c == '&' || byte == 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == U'<' || c == U'>' || c == U'&' || c == 0x7F) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
       out += escaped;
     } else {
-      out += c;
+      appendUtf8(out, c);
     }
   }
   return out + "\"";
@@ -71,12 +72,18 @@ std::string chatEndedJson(int channel, const std::string& why) {
          "}";
 }
 
+// As the attached console's status line reads (UTF-8 for its CP437): none until the door
+// has read the call.
 std::string deskStatusLine(const attach::NodeStatus& status) {
+  if (status.state == attach::NodeState::Starting)
+    return {};
   const std::string bar = " \u2502 ";
   std::string text =
       " node " + std::to_string(status.channel) + bar +
       (status.callerName.empty() ? std::string("(no name)") : cp437ToUtf8(status.callerName)) +
       bar + std::to_string(status.minutesLeft) + " min left";
+  if (!status.lineKind.empty())
+    text += bar + cp437ToUtf8(status.lineKind);
   if (status.state == attach::NodeState::CarrierLost)
     text += bar + "carrier lost";
   return text;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,23 +32,44 @@ std::string makeToken() {
   return token;
 }
 
-// A new file put in place by rename: a reader never sees half a token, and a link or file
-// another user left at the name is replaced, not written through.
+// The directory as the doors want theirs (the desk's user's, writable by no one else),
+// held open while the token is written in it. A new file put in place by rename: a reader
+// never sees half a token, and a link or file left at the name is replaced, not written
+// through.
 void writeTokenFile(const std::string& directory, const std::string& token) {
+  const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat info {};
+  if (dir < 0 || fstat(dir, &info) != 0) {
+    const std::string why = std::strerror(errno);
+    if (dir >= 0)
+      close(dir);
+    throw std::runtime_error("cannot open " + directory + ": " + why);
+  }
+  if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    close(dir);
+    throw std::runtime_error(directory +
+                             " must belong to the desk's user and be writable by no one else");
+  }
   const std::string path = directory + "/" + kTokenFileName;
-  const std::string temporary = path + ".new";
-  unlink(temporary.c_str());
+  const std::string temporary = std::string(kTokenFileName) + ".new";
+  unlinkat(dir, temporary.c_str(), 0);
   const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw std::runtime_error("cannot write " + temporary + ": " + std::strerror(errno));
+      openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const std::string why = std::strerror(errno);
+    close(dir);
+    throw std::runtime_error("cannot write " + path + ".new: " + why);
+  }
   const std::string line = token + "\n";
   const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  if (!written || !closed || renameat(dir, temporary.c_str(), dir, kTokenFileName) != 0) {
+    const std::string why = std::strerror(errno);
+    unlinkat(dir, temporary.c_str(), 0);
+    close(dir);
+    throw std::runtime_error("cannot write " + path + ": " + why);
   }
+  close(dir);
 }
 
 bool tokenMatches(std::string_view given, std::string_view token) {

@@ -11,7 +11,8 @@ inline constexpr const char* kTokenFileName = "desk.token";
 
 // 32 random bytes as 64 hex digits. Throws std::runtime_error.
 std::string makeToken();
-// Replaces DIR/desk.token (mode 0600, no link followed). Throws std::runtime_error.
+// Replaces DIR/desk.token (mode 0600, no link followed); DIR must be the desk's user's
+// and writable by no one else, as the doors' is. Throws std::runtime_error.
 void writeTokenFile(const std::string& directory, const std::string& token);
 bool tokenMatches(std::string_view given, std::string_view token);
 

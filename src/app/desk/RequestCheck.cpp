@@ -26,6 +26,10 @@ bool sameOrigin(std::string_view origin, std::string_view host) {
   return origin == plain || origin == secure;
 }
 
+bool fromAnotherSite(std::string_view secFetchSite) {
+  return secFetchSite == "cross-site" || secFetchSite == "same-site";
+}
+
 const std::vector<std::pair<const char*, const char*>>& securityHeaders() {
   static const std::vector<std::pair<const char*, const char*>> headers = {
       {"content-security-policy:",

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "app/desk/ChatLink.h"
 #include "app/desk/DeskAssets.h"
@@ -31,10 +32,12 @@
 namespace lnx::desk {
 namespace {
 
-constexpr const char* kCookieName = "desk_token";
+// A cookie is the host's, whatever its port: each desk's is named for its port, so that
+// two desks on one host (two BBSes) do not put each other's out.
+std::string cookieName(int port) { return "desk_token_" + std::to_string(port); }
 constexpr int kTimerMs = 500;
 constexpr std::size_t kHeaderRoom = 2048;
-constexpr int kMaxHeader = 1024;
+constexpr int kMaxHeader = 1024; // the token's URL argument and the like
 
 uint64_t nowMs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -42,9 +45,21 @@ uint64_t nowMs() {
                                    .count());
 }
 
+// Whole, however long: a Cookie header carries the cookies of every server on the host,
+// and one cut short would lose the desk's and count as a wrong token.
 std::string header(lws* wsi, lws_token_indexes index) {
-  char buffer[kMaxHeader];
-  const int n = lws_hdr_copy(wsi, buffer, sizeof buffer, index);
+  const int length = lws_hdr_total_length(wsi, index);
+  if (length <= 0)
+    return {};
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+  const int n = lws_hdr_copy(wsi, buffer.data(), static_cast<int>(buffer.size()), index);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string customHeader(lws* wsi, const char* name) {
+  char buffer[64];
+  const int n =
+      lws_hdr_custom_copy(wsi, buffer, sizeof buffer, name, static_cast<int>(std::strlen(name)));
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -126,7 +141,11 @@ class Desk {
 
 Desk* theDesk = nullptr;
 
+// Only the desk's own protocol is a WebSocket: an upgrade that names no protocol, or
+// another one, would land here, past the token's check.
 int httpCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t length) {
+  if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION)
+    return 1;
   if (theDesk != nullptr && reason == LWS_CALLBACK_HTTP)
     return theDesk->http(wsi, reason, in);
   return lws_callback_http_dummy(wsi, reason, user, in, length);
@@ -138,6 +157,8 @@ int socketCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in,
 }
 
 int doorsCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::size_t length) {
+  if (reason == LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION)
+    return 1;
   if (theDesk != nullptr && reason == LWS_CALLBACK_RAW_RX_FILE) {
     theDesk->serviceDoors();
     return 0;
@@ -187,15 +208,20 @@ int Desk::run() {
   return 0;
 }
 
-// What every request needs: its token (a wrong one counts against its address).
+// What every request needs: its token (a wrong one counts against its address). A request
+// a browser made for a page of another site is refused before that, and not counted: the
+// sysop's own browser shares the address with any page it has open, which could otherwise
+// lock the sysop out.
 bool Desk::allowedRequest(lws* wsi) {
+  if (fromAnotherSite(customHeader(wsi, "sec-fetch-site:")))
+    return false;
   const std::string peer = peerOf(wsi);
   const uint64_t now = nowMs();
   if (!limit_.allowed(peer, now))
     return false;
   std::string given = urlToken(wsi);
   if (given.empty())
-    given = cookieValue(header(wsi, WSI_TOKEN_HTTP_COOKIE), kCookieName);
+    given = cookieValue(header(wsi, WSI_TOKEN_HTTP_COOKIE), cookieName(options_.port));
   if (tokenMatches(given, token_))
     return true;
   limit_.failed(peer, now);
@@ -243,7 +269,7 @@ int Desk::http(lws* wsi, lws_callback_reasons, void* in) {
     return respond(wsi, HTTP_STATUS_FORBIDDEN, "text/plain", "403 forbidden\n");
   // The token leaves the address bar for a cookie that scripts cannot read.
   if (!urlToken(wsi).empty()) {
-    const std::string cookie = std::string(kCookieName) + "=" + token_ +
+    const std::string cookie = cookieName(options_.port) + "=" + token_ +
                                "; Path=/; HttpOnly; SameSite=Strict" +
                                (options_.certificate.empty() ? "" : "; Secure");
     return respond(wsi, HTTP_STATUS_SEE_OTHER, "text/plain", "", cookie, "/");

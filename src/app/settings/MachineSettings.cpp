@@ -281,10 +281,18 @@ std::string usageText() {
          "bbs.log. See man gm_dt10.\n\n"
          "exit status: 0 whenever the door ran (also after an error it reported),\n"
          "1 when a line or the terminal could not be set up, 2 for a bad option or setting.\n\n"
-         "usage: gm_dt10 attach PATH\n"
+         "usage: gm_dt10 attach PATH|DIR\n"
          "Attaches this terminal to the console a door serves on PATH: its screen, and the\n"
          "keyboard (ESC ends the chat). Ctrl-] detaches and leaves the chat running; one\n"
-         "sysop is attached at a time, a second one is told the console is in use.\n";
+         "sysop is attached at a time, a second one is told the console is in use. With a\n"
+         "directory, lists the nodes whose doors serve their consoles there, kept up to\n"
+         "date; a node's number and Enter attach to it, and its end comes back to the\n"
+         "list; q or ESC leaves.\n\n"
+         "usage: gm_dt10 desk [--port N] [--listen ADDRESS] [--cert FILE --key FILE] [DIR]\n"
+         "Serves the sysop's desk, a web page of every node in DIR (default /run/gm_dt10)\n"
+         "and the chat of any of them, on http://127.0.0.1:8024/ behind a token made at\n"
+         "each start (in DIR/desk.token, printed only to a terminal). An address beyond\n"
+         "loopback needs --cert and --key.\n";
 }
 
 } // namespace lnx

@@ -195,16 +195,22 @@ class Session {
 
 } // namespace
 
-int runAttachClient(const std::string& path) {
+int runAttachClient(const std::string& path, std::string* lastWord) {
+  const auto say = [lastWord](const std::string& text) {
+    if (lastWord != nullptr)
+      *lastWord = text;
+    else
+      std::cerr << text << "\n";
+  };
   const int fd = connectTo(path);
   if (fd < 0) {
-    std::cerr << "gm_dt10 attach: cannot reach the console at " << path << ": "
-              << std::strerror(errno) << "\n";
+    const std::string why = std::strerror(errno);
+    say("gm_dt10 attach: cannot reach the console at " + path + ": " + why);
     return 1;
   }
   if (const std::optional<uid_t> other = otherServingUser(fd)) {
     close(fd);
-    std::cerr << otherUserText(path, *other) << "\n";
+    say(otherUserText(path, *other));
     return 1;
   }
   Ending ending;
@@ -222,7 +228,7 @@ int runAttachClient(const std::string& path) {
     removeSignalHandlers();
   }
   close(fd);
-  std::cerr << ending.message << "\n";
+  say(ending.message);
   return ending.status;
 }
 

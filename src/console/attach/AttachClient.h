@@ -12,7 +12,8 @@ namespace lnx {
 inline constexpr const char* kDetachKeyName = "Ctrl-]";
 
 // Returns the exit status: 0 after the door ended the chat or the sysop detached, 1 when
-// the console could not be reached or refused the sysop.
-int runAttachClient(const std::string& path);
+// the console could not be reached or refused the sysop. What the sysop is told at the end
+// goes to standard error, or into lastWord when one is given (the live list shows it).
+int runAttachClient(const std::string& path, std::string* lastWord = nullptr);
 
 } // namespace lnx

@@ -1,6 +1,7 @@
 // What the sysop's desk lists of a node, as the door tells a watching peer of its console
 // in a status message: the channel, the caller, what the chat is doing and since when.
-// Lines of text, one field each, in a fixed order; a later door may add fields after them.
+// Lines of text, one field each, in a fixed order; a later door may add fields after them
+// (the kind of line came after the first six: a door before it sends none).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ struct NodeStatus {
   int minutesLeft = 0;
   int64_t since = 0;          // the state's start, seconds since the epoch
   bool sysopAttached = false; // filled in by the console
+  std::string lineKind;       // as the sysop's status line names it: "telnet", "local", ...
   bool operator==(const NodeStatus&) const = default;
 };
 

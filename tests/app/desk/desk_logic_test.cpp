@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/desk/AttachScreen.h"
 #include "app/desk/DeskJson.h"
@@ -13,8 +14,11 @@
 #include "app/desk/DeskToken.h"
 #include "app/desk/FailureLimit.h"
 #include "app/desk/NodeBoard.h"
+#include "app/desk/NodeListKeys.h"
 #include "app/desk/PageKeys.h"
 #include "app/desk/RequestCheck.h"
+#include "app/sysop/NodeStatusClock.h"
+#include "app/sysop/StatusLine.h"
 #include "console/attach/AttachedConsole.h"
 #include "console/screen/ConsoleScreen.h"
 #include "console/screen/TerminalRenderer.h"
@@ -94,6 +98,43 @@ TEST(PageKeys, OnlyPrintablesEnterBackspaceAndEscReachTheDoor) {
     EXPECT_EQ(pageKeysToDoor(row.message), row.door) << row.message;
 }
 
+// Each row is fed to a fresh list read by read; the action of the last read and what is
+// left typed.
+TEST(NodeListKeys, ANumberAndEnterAttachOnlyALoneEscLeaves) {
+  using K = ListAction::Kind;
+  const struct {
+    std::vector<std::string> reads;
+    K kind;
+    int channel;
+    std::string typed;
+  } rows[] = {
+      {{"1", "2", "\r"}, K::Attach, 12, ""},
+      {{"12\n"}, K::Attach, 12, ""},
+      {{"13\x7f"}, K::Edited, 0, "1"},
+      {{"1", "\x08\x08"}, K::Edited, 0, ""},
+      {{"\r"}, K::None, 0, ""},
+      {{"123456"}, K::Edited, 0, "1234"},
+      {{"\x1b"}, K::Leave, 0, ""},
+      {{"3\x1b[A\x1bOB4"}, K::Edited, 0, "34"}, // arrow keys are no ESC
+      {{"\x1b[15~"}, K::None, 0, ""},
+      {{"q"}, K::Leave, 0, ""},
+      {{"Q"}, K::Leave, 0, ""},
+      {{"\x03"}, K::Leave, 0, ""},
+      {{"\x04"}, K::Leave, 0, ""},
+      {{"a-b"}, K::None, 0, ""},
+      {{"5\rq"}, K::Attach, 5, ""},
+  };
+  for (const auto& row : rows) {
+    NodeListKeys keys;
+    ListAction action;
+    for (const std::string& read : row.reads)
+      action = keys.feed(read);
+    EXPECT_EQ(action.kind, row.kind) << testing::PrintToString(row.reads);
+    EXPECT_EQ(action.channel, row.channel) << testing::PrintToString(row.reads);
+    EXPECT_EQ(keys.typed(), row.typed) << testing::PrintToString(row.reads);
+  }
+}
+
 TEST(DeskToken, RandomPrivateAndComparedWhole) {
   const std::string token = makeToken();
   EXPECT_EQ(token.size(), 64u);
@@ -113,6 +154,13 @@ TEST(DeskToken, RandomPrivateAndComparedWhole) {
   EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link at the name is replaced, not followed";
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(testfiles::readFile(dir / kTokenFileName), token + "\n");
+  // Where another user could swap it, none is written.
+  for (const fs::perms writable : {fs::perms::group_write, fs::perms::others_write}) {
+    fs::permissions(dir, fs::perms::owner_all | writable);
+    EXPECT_THROW(writeTokenFile(dir.string(), makeToken()), std::runtime_error);
+    EXPECT_EQ(testfiles::readFile(dir / kTokenFileName), token + "\n");
+  }
+  fs::permissions(dir, fs::perms::owner_all);
   testfiles::removeScratchDir(dir);
 }
 
@@ -126,6 +174,13 @@ TEST(RequestCheck, CookieAndOrigin) {
   EXPECT_FALSE(sameOrigin("http://127.0.0.1:8024.evil", "127.0.0.1:8024"));
   EXPECT_FALSE(sameOrigin("null", "127.0.0.1:8024"));
   EXPECT_FALSE(sameOrigin("", ""));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:1", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("ws://127.0.0.1:8024", "127.0.0.1:8024"));
+  EXPECT_FALSE(sameOrigin("http://127.0.0.1:8024/", "127.0.0.1:8024"));
+  for (const char* site : {"cross-site", "same-site"})
+    EXPECT_TRUE(fromAnotherSite(site)) << site;
+  for (const char* site : {"same-origin", "none", ""})
+    EXPECT_FALSE(fromAnotherSite(site)) << site;
 }
 
 TEST(FailureLimit, ABurstThenOneFailureAPeriodPerAddress) {
@@ -163,6 +218,8 @@ TEST(DeskOptions, LoopbackUnlessTls) {
 
 TEST(DeskJson, CallerTextIsAStringThatClosesNoElement) {
   EXPECT_EQ(jsonString("<script>\"\\\x01"), "\"\\u003cscript\\u003e\\\"\\\\\\u0001\"");
+  // Always UTF-8, a WebSocket's text must be: a stray byte is U+FFFD, the rest kept.
+  EXPECT_EQ(jsonString("a\xff\xe2\x96\x88\xc3"), "\"a\xef\xbf\xbd\xe2\x96\x88\xef\xbf\xbd\"");
 }
 
 struct Keys : lnx::KeySink {
@@ -172,6 +229,43 @@ struct Keys : lnx::KeySink {
 
 // A door's socket appears: the board connects, is told the status, and lists it; gone
 // from the directory, it is gone from the list.
+// The page's status line under the chat is the attached console's, from the status the
+// door tells its watchers.
+TEST(DeskJson, TheStatusLineIsTheAttachedOnes) {
+  const auto call = [](bool known, std::string name, bool online, bool local) {
+    lnx::CallInfo info;
+    info.known = known;
+    info.channel = 3;
+    info.callerName = std::move(name);
+    info.minutesLeft = 42;
+    info.online = online;
+    info.localMode = local;
+    info.portNumber = 1;
+    return info;
+  };
+  const struct {
+    lnx::CallInfo call;
+    std::string lineKind;
+  } rows[] = {
+      {call(true, "Carol Caller", true, false), "telnet"},
+      {call(true, "Carol Caller", false, false), "tcp"},
+      {call(true, "", true, false), "serial"},
+      {call(true,
+            "Ren\x82"
+            "e",
+            false, true),
+       "local"},
+      {call(false, "", false, false), ""},
+  };
+  for (const auto& row : rows) {
+    lnx::NodeStatusClock clock;
+    lnx::attach::NodeStatus status = clock.status(row.call, false, true, 0);
+    status.lineKind = row.lineKind;
+    EXPECT_EQ(deskStatusLine(status), lnx::cp437ToUtf8(lnx::statusLineText(row.call, row.lineKind)))
+        << row.call.callerName << " " << row.lineKind;
+  }
+}
+
 TEST(NodeBoard, SeesSocketsComeAndGo) {
   const fs::path dir = testfiles::makeScratchDir("deskboard");
   ASSERT_FALSE(dir.empty());
@@ -179,7 +273,7 @@ TEST(NodeBoard, SeesSocketsComeAndGo) {
   Keys keys;
   auto door = std::make_unique<lnx::AttachedConsole>((dir / "node3.sock").string(), 3, keys);
   door->setStatusSource([] {
-    return lnx::attach::NodeStatus{3, "Dana", lnx::attach::NodeState::Waiting, 9, 77, false};
+    return lnx::attach::NodeStatus{3, "Dana", lnx::attach::NodeState::Waiting, 9, 77, false, "tcp"};
   });
   auto look = [&](int timeoutMs) {
     std::vector<pollfd> fds;

@@ -23,11 +23,15 @@ using lnx::attach::NodeState;
 using lnx::attach::NodeStatus;
 
 TEST(NodeStatusWire, RoundTripsAndRefusesWhatIsNoStatus) {
-  NodeStatus status{3, "Carol Caller", NodeState::Waiting, 42, 1'700'000'000, true};
+  NodeStatus status{3, "Carol Caller", NodeState::Waiting, 42, 1'700'000'000, true, "telnet"};
   const std::string body = lnx::attach::encodeNodeStatus(status);
-  EXPECT_EQ(body, "3\nCarol Caller\nwaiting\n42\n1700000000\n1");
+  EXPECT_EQ(body, "3\nCarol Caller\nwaiting\n42\n1700000000\n1\ntelnet");
   EXPECT_EQ(lnx::attach::decodeNodeStatus(body), status);
   EXPECT_EQ(lnx::attach::decodeNodeStatus(body + "\na later field"), status);
+  // A door that sends no kind of line yet.
+  NodeStatus older = status;
+  older.lineKind.clear();
+  EXPECT_EQ(lnx::attach::decodeNodeStatus("3\nCarol Caller\nwaiting\n42\n1700000000\n1"), older);
   status.callerName = "A\nB\x1b";
   EXPECT_EQ(lnx::attach::decodeNodeStatus(lnx::attach::encodeNodeStatus(status))->callerName,
             "A?B?")
@@ -75,7 +79,7 @@ class Watchers : public ::testing::Test, public lnx::KeySink {
   }
 
   fs::path dir;
-  NodeStatus status{1, "Carol", NodeState::Online, 20, 1000, false};
+  NodeStatus status{1, "Carol", NodeState::Online, 20, 1000, false, "telnet"};
   std::optional<lnx::AttachedConsole> console;
 };
 
