@@ -39,126 +39,185 @@ using standin::HangUp;
 using standin::Outgoing;
 using testfiles::readFile;
 
-// One BBS, one hand-over, one node: the door's entry (with the BBS's specifiers and
-// {door}, {doordir}, {run} for where the test put things), the drop file, and what the
-// chat screen and the status line must show.
+// One BBS, one hand-over, one drop file, one node: the door's entry (with the BBS's
+// specifiers and {door}, {doordir}, {run} for where the test put things), and what the chat
+// screen and the status line must show.
 struct StandInRun {
-  const char* name;
+  std::string name;
   DoorEntry entry;
   DropKind dropFile;
   int node;
   int commType; // DOOR32.SYS lines 1 and 2
   int handle;
-  const char* shownName; // a pattern
-  const char* minutes;   // a pattern: 45 minutes, or 44 once the turn of a minute passed
+  std::string shownName;   // a pattern
+  std::string minutes;     // a pattern: 45 minutes, or 44 once the turn of a minute passed
+  bool utf8Caller = false; // telnet on a plain UTF-8 terminal, not on cp437term
 };
 
-const char* const kSynchronetEntry = "{door} --dropfile %f --console unix:{run}/node%#.sock";
-const char* const kWwivEntry =
-    "{door} --dropfile %E --dropfile-time seconds --console unix:{run}/node%N.sock";
+void PrintTo(const StandInRun& run, std::ostream* out) { *out << run.name; }
 
-const StandInRun kRuns[] = {
-    {"SynchronetSocketDoor32Node3",
-     {Bbs::Synchronet, HandOver::PassthruSocket, HangUp::HupTermKill, Outgoing::EscapeIac,
-      kSynchronetEntry, 7},
-     DropKind::Door32Sys,
-     3,
-     2,
-     7,
-     "Night Owl Rider",
-     "4[45]"},
-    {"SynchronetSocketDorinfoNode12",
-     {Bbs::Synchronet, HandOver::PassthruSocket, HangUp::HupTermKill, Outgoing::EscapeIac,
-      "{door} --dropfile %f --com 1=fd:%H --console unix:{run}/node%#.sock", 7},
-     DropKind::DorInfo,
-     12,
-     2,
-     7,
-     "NIGHT OWL RIDER",
-     "4[45]"},
-    {"SynchronetStdioDoor32Node12",
-     {Bbs::Synchronet, HandOver::RawPty, HangUp::HupTermKill, Outgoing::EscapeIac,
-      kSynchronetEntry},
-     DropKind::Door32Sys,
-     12,
-     0,
-     -1,
-     "Night Owl Rider",
-     "4[45]"},
-    {"WwivSocketDoor32Node3",
-     {Bbs::Wwiv, HandOver::CallerSocket, HangUp::DoorSeesIt, Outgoing::EscapeIac, kWwivEntry, 5},
-     DropKind::Door32Sys,
-     3,
-     0,
-     5,
-     "NIGHT OWL RIDER",
-     "4[45]"},
-    {"WwivStdioDoor32Node12",
-     {Bbs::Wwiv, HandOver::CookedPty, HangUp::ClosePtyMaster, Outgoing::LfToCrLf, kWwivEntry},
-     DropKind::Door32Sys,
-     12,
-     0,
-     5,
-     "NIGHT OWL RIDER",
-     "4[45]"},
-    {"WwivListenSocketDorinfoNode12",
-     {Bbs::Wwiv, HandOver::DoorConnects, HangUp::Kill, Outgoing::EscapeIac,
-      "{door} --dropfile %D --node %N --com 1=tcp-connect:127.0.0.1:%Z "
-      "--console unix:{run}/node%N.sock"},
-     DropKind::DorInfo,
-     12,
-     0,
-     0,
-     "NIGHT OWL RIDER",
-     "4[45]"},
-    {"MysticStdioDoor32Node3",
-     {Bbs::Mystic, HandOver::ShellPty, HangUp::ClosePtyMaster, Outgoing::EscapeIac,
-      "cd {doordir} && {door} --dropfile %PDOOR32.SYS --console unix:{run}/node%N.sock"},
-     DropKind::Door32Sys,
-     3,
-     2,
-     1,
-     "Night Owl Rider",
-     "4[45]"},
-    {"MysticStdioDorinfoNode12",
-     {Bbs::Mystic, HandOver::ShellPty, HangUp::ClosePtyMaster, Outgoing::EscapeIac,
-      "cd {doordir} && {door} --dropfile %PDORINFO1.DEF --node %N --com 1=stdio "
-      "--console unix:{run}/node%N.sock"},
-     DropKind::DorInfo,
-     12,
-     2,
-     1,
-     "Night Owl Rider",
-     "4[45]"},
-    {"EnigmaSocketDoor32Node3",
-     {Bbs::Enigma, HandOver::DoorConnects, HangUp::Hup, Outgoing::EscapeIac,
-      "{door} --dropfile {dropFilePath} --com 1=tcp-connect:127.0.0.1:{srvPort} "
-      "--console unix:{run}/node{node}.sock"},
-     DropKind::Door32Sys,
-     3,
-     2,
-     -1,
-     "Night Owl Rider",
-     "54[56]"},
-    {"EnigmaStdioDorinfoNode12",
-     {Bbs::Enigma, HandOver::CookedPty, HangUp::Hup, Outgoing::EscapeIac,
-      "{door} --dropfile {dropFilePath} --com 1=stdio --console unix:{run}/node{node}.sock"},
-     DropKind::DorInfo,
-     12,
-     2,
-     -1,
-     "Night( Night)?",
-     "54[56]"},
-    {"EnigmaStdioDoorSysNode3",
-     {Bbs::Enigma, HandOver::CookedPty, HangUp::Hup, Outgoing::EscapeIac,
-      "{door} --dropfile {dropFilePath} --com 1=stdio --console unix:{run}/node{node}.sock"},
-     DropKind::DoorSys,
-     3,
-     2,
-     -1,
-     "Pat Doe",
-     "25[56]"},
+// One of a BBS's ways to start a native door, and what its DOOR32.SYS then says.
+struct Way {
+  const char* name;
+  HandOver handOver;
+  HangUp hangUp;
+  Outgoing outgoing;
+  int descriptor;
+  int commType;
+  int handle;
 };
+
+struct Drop {
+  const char* name;
+  DropKind kind;
+};
+
+struct BbsMatrix {
+  Bbs bbs;
+  const char* name;
+  std::vector<Way> ways;
+  std::vector<Drop> drops;
+  // The door's entry for one way and one drop file.
+  std::string (*entry)(const Way&, DropKind);
+};
+
+bool isDorInfo(DropKind kind) { return kind == DropKind::DorInfo || kind == DropKind::DorInfo1; }
+
+// Synchronet: %f the drop file, %# the node, %H the socket. DOOR.SYS and DORINFO name COM1 on a
+// remote call, so the line is given; DORINFO is upper-cased; DORINFO1.DEF names no node.
+std::string synchronetEntry(const Way& way, DropKind kind) {
+  std::string line = "{door} --dropfile %f";
+  if (kind != DropKind::Door32Sys)
+    line += way.handOver == HandOver::PassthruSocket ? " --com 1=fd:%H" : " --com 1=stdio";
+  if (isDorInfo(kind))
+    line += " --name-case proper";
+  if (kind == DropKind::DorInfo1)
+    line += " --node %#";
+  return line + " --console unix:{run}/node%#.sock";
+}
+
+// WWIV: %E door32.sys (time in seconds), %R door.sys (the handle on line 36), %D dorinfo1.def
+// (every node), %N the instance, %H the socket, %Z the listen port; handles in capitals.
+std::string wwivEntry(const Way& way, DropKind kind) {
+  std::string line = "{door} --dropfile ";
+  if (kind == DropKind::Door32Sys)
+    line += "%E --dropfile-time seconds";
+  else if (kind == DropKind::DoorSys)
+    line += "%R --dropfile-name alias";
+  else
+    line += "%D --node %N";
+  if (way.handOver == HandOver::DoorConnects)
+    line += " --com 1=tcp-connect:127.0.0.1:%Z";
+  else if (kind != DropKind::Door32Sys)
+    line += way.handOver == HandOver::CallerSocket ? " --com 1=fd:%H" : " --com 1=stdio";
+  return line + " --name-case proper --console unix:{run}/node%N.sock";
+}
+
+// Mystic: through /bin/sh -c, %P the node's directory, %N the node.
+std::string mysticEntry(const Way&, DropKind kind) {
+  std::string line = "cd {doordir} && {door} --dropfile %P";
+  if (kind == DropKind::Door32Sys)
+    line += "DOOR32.SYS";
+  else if (kind == DropKind::DoorSys)
+    line += "DOOR.SYS --com 1=stdio";
+  else
+    line += "DORINFO1.DEF --node %N --com 1=stdio";
+  return line + " --console unix:{run}/node%N.sock";
+}
+
+// ENiGMA½: DOOR32.SYS says comm type 2 and no handle in either mode, so the line is given.
+std::string enigmaEntry(const Way& way, DropKind kind) {
+  std::string line = "{door} --dropfile {dropFilePath} --com 1=";
+  line += way.handOver == HandOver::DoorConnects ? "tcp-connect:127.0.0.1:{srvPort}" : "stdio";
+  if (kind == DropKind::DoorSys)
+    line += " --dropfile-name alias";
+  return line + " --console unix:{run}/node{node}.sock";
+}
+
+const BbsMatrix kBbses[] = {
+    {Bbs::Synchronet,
+     "Synchronet",
+     {{"Socket", HandOver::PassthruSocket, HangUp::HupTermKill, Outgoing::EscapeIac, 7, 2, 7},
+      {"Stdio", HandOver::RawPty, HangUp::HupTermKill, Outgoing::EscapeIac, -1, 0, -1}},
+     {{"Door32", DropKind::Door32Sys},
+      {"DoorSys", DropKind::DoorSys},
+      {"DoorSysGap", DropKind::DoorSysGap},
+      {"Dorinfo", DropKind::DorInfo},
+      {"Dorinfo1", DropKind::DorInfo1}},
+     synchronetEntry},
+    {Bbs::Wwiv,
+     "Wwiv",
+     {{"Socket", HandOver::CallerSocket, HangUp::DoorSeesIt, Outgoing::EscapeIac, 5, 0, 5},
+      {"Stdio", HandOver::CookedPty, HangUp::ClosePtyMaster, Outgoing::LfToCrLf, -1, 0, 5},
+      {"ListenSocket", HandOver::DoorConnects, HangUp::Kill, Outgoing::EscapeIac, -1, 0, 5}},
+     {{"Door32", DropKind::Door32Sys},
+      {"DoorSys", DropKind::DoorSys},
+      {"Dorinfo", DropKind::DorInfo}},
+     wwivEntry},
+    {Bbs::Mystic,
+     "Mystic",
+     {{"Stdio", HandOver::ShellPty, HangUp::ClosePtyMaster, Outgoing::EscapeIac, -1, 2, 1}},
+     {{"Door32", DropKind::Door32Sys},
+      {"DoorSys", DropKind::DoorSys},
+      {"Dorinfo", DropKind::DorInfo}},
+     mysticEntry},
+    {Bbs::Enigma,
+     "Enigma",
+     {{"Socket", HandOver::DoorConnects, HangUp::Hup, Outgoing::EscapeIac, -1, 2, -1},
+      {"Stdio", HandOver::CookedPty, HangUp::Hup, Outgoing::EscapeIac, -1, 2, -1}},
+     {{"Door32", DropKind::Door32Sys},
+      {"DoorSys", DropKind::DoorSys},
+      {"Dorinfo", DropKind::DorInfo}},
+     enigmaEntry},
+};
+
+// The minutes the status line shows: ENiGMA½ writes a fixed 546 (256 in DOOR.SYS).
+std::string minutesShown(Bbs bbs, DropKind kind) {
+  if (bbs != Bbs::Enigma)
+    return "4[45]";
+  return kind == DropKind::DoorSys ? "25[56]" : "54[56]";
+}
+
+// ENiGMA½'s DORINFO holds the alias's first word on both name lines.
+std::string nameShown(Bbs bbs, DropKind kind) {
+  return bbs == Bbs::Enigma && kind == DropKind::DorInfo ? "Night( Night)?" : "Night Owl Rider";
+}
+
+StandInRun runOf(const BbsMatrix& bbs, const Way& way, const Drop& drop, int node) {
+  return {
+      std::string(bbs.name) + way.name + drop.name + "Node" + std::to_string(node),
+      {bbs.bbs, way.handOver, way.hangUp, way.outgoing, bbs.entry(way, drop.kind), way.descriptor},
+      drop.kind,
+      node,
+      way.commType,
+      way.handle,
+      nameShown(bbs.bbs, drop.kind),
+      minutesShown(bbs.bbs, drop.kind)};
+}
+
+// A caller on a UTF-8 terminal behind a BBS that passes the door's bytes through unchanged:
+// the entry names ",auto" on the line the drop file gives.
+StandInRun utf8Run(const BbsMatrix& bbs, int node) {
+  StandInRun run = runOf(bbs, bbs.ways.front(), bbs.drops.front(), node);
+  run.name = std::string(bbs.name) + "SocketDoor32Utf8CallerNode" + std::to_string(node);
+  const std::string console = " --console";
+  run.entry.commandLine.insert(run.entry.commandLine.find(console), " --com 1=dropfile,auto");
+  run.utf8Caller = true;
+  return run;
+}
+
+// Every BBS, every way it starts a native door, every drop file it writes, on nodes 3 and 12.
+std::vector<StandInRun> everyRun() {
+  std::vector<StandInRun> runs;
+  for (const BbsMatrix& bbs : kBbses)
+    for (const Way& way : bbs.ways)
+      for (const Drop& drop : bbs.drops)
+        for (const int node : {3, 12})
+          runs.push_back(runOf(bbs, way, drop, node));
+  runs.push_back(utf8Run(kBbses[0], 3));  // Synchronet's passthru socket
+  runs.push_back(utf8Run(kBbses[1], 12)); // WWIV's own caller's socket
+  return runs;
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -266,15 +325,27 @@ TEST_P(StandIn, CallerAndSysopChatUntilTheCallerHangsUp) {
   bbs.emplace(doorDir, privateDrives, dir / "door.err");
   const uint16_t port = bbs->listen();
   ASSERT_NE(port, 0);
-  ASSERT_TRUE(tmux->start("caller", 80, 25, e2e::cp437TelnetCommand(port)));
+  ASSERT_TRUE(tmux->start("caller", 80, 25,
+                          run.utf8Caller ? "telnet -8 127.0.0.1 " + std::to_string(port)
+                                         : e2e::cp437TelnetCommand(port)));
   ASSERT_TRUE(bbs->answer());
   ASSERT_TRUE(bbs->startDoor(installed(run.entry), dropFile, run.node))
       << readFile(dir / "door.err");
 
   // The caller's name tag, as the drop file names the caller.
   // Matched past the box characters, which are the caller terminal's charset's business.
-  EXPECT_TRUE(rowMatches("caller", 1, ".*>  " + std::string(run.shownName) + " +~=CLR SCN"))
+  EXPECT_TRUE(rowMatches("caller", 1, ".*>  " + run.shownName + " +~=CLR SCN"))
       << tmux->screen("caller") << readFile(dir / "door.err");
+  if (run.utf8Caller) {
+    // The divider and the banner's dots as Unicode, and the charset question answered.
+    EXPECT_TRUE(e2e::waitUntil([&] {
+      const std::string screen = tmux->screen("caller");
+      return screen.find("\u2502") != std::string::npos &&
+             screen.find("[\u00b7GM\u00b7]") != std::string::npos;
+    })) << tmux->screen("caller");
+    EXPECT_EQ(tmux->screen("caller").find("\u251c\u2310"), std::string::npos)
+        << tmux->screen("caller");
+  }
   ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(socketOf(run.node)); }))
       << readFile(dir / "door.err");
   ASSERT_TRUE(tmux->start("sysop", 80, 26,
@@ -295,7 +366,11 @@ TEST_P(StandIn, CallerAndSysopChatUntilTheCallerHangsUp) {
   // The sysop leaves the chat running; the caller hangs up; the BBS ends the door its way.
   tmux->press("sysop", "C-]");
   EXPECT_TRUE(tmux->waitForExit("sysop"));
-  const std::vector<pid_t> telnet = e2e::descendantsNamed(tmux->panePid("caller"), "telnet");
+  // The pane's shell may have become telnet itself (no cp437term in between).
+  const pid_t pane = tmux->panePid("caller");
+  const std::vector<pid_t> telnet = e2e::commandName(pane) == "telnet"
+                                        ? std::vector<pid_t>{pane}
+                                        : e2e::descendantsNamed(pane, "telnet");
   ASSERT_EQ(telnet.size(), 1u);
   kill(telnet.front(), SIGTERM);
   ASSERT_TRUE(bbs->hungUpWithin());
@@ -315,9 +390,9 @@ TEST_P(StandIn, CallerAndSysopChatUntilTheCallerHangsUp) {
   expectNothingLeft(run.node);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachBbsEachHandOver, StandIn, ::testing::ValuesIn(kRuns),
+INSTANTIATE_TEST_SUITE_P(EachBbsEachHandOver, StandIn, ::testing::ValuesIn(everyRun()),
                          [](const ::testing::TestParamInfo<StandInRun>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/standin/BbsDropFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -74,38 +75,54 @@ DropFile synchronet(DropKind kind, const Call& call) {
                                   std::to_string(call.minutesLeft), "1", std::to_string(call.node)},
                                  "\n")};
   case DropKind::DoorSys:
-    return {"DOOR.SYS", joined(doorSysLines("COM1:", call.node, call.alias, call.minutesLeft,
-                                            call.alias.substr(0, 8)),
-                               "\n")};
+  case DropKind::DoorSysGap: {
+    // Line 1 names the node's COM port on a remote call, line 36 the 8-character handle.
+    std::vector<std::string> lines =
+        doorSysLines("COM1:", call.node, call.alias, call.minutesLeft, call.alias.substr(0, 8));
+    if (kind == DropKind::DoorSysGap)
+      std::fill(lines.begin() + 31, lines.end(), std::string());
+    return {"DOOR.SYS", joined(lines, "\n")};
+  }
   case DropKind::DorInfo:
-    // The whole file upper-cased.
-    return {"DORINFO" + hexNode(call.node) + ".DEF",
+  case DropKind::DorInfo1:
+    // DORINFO%X.DEF (or DORINFO1.DEF on every node): 12 lines, the whole file upper-cased.
+    return {kind == DropKind::DorInfo ? "DORINFO" + hexNode(call.node) + ".DEF" : "DORINFO1.DEF",
             upper(joined({"Stand-in Synchronet", "Quinn", "Sysop", "COM1", "38400 BAUD,N,8,1", "0",
                           firstWord(call.alias), afterFirstWord(call.alias), "Anywhere", "1", "50",
-                          std::to_string(call.minutesLeft), "-1"},
+                          std::to_string(call.minutesLeft)},
                          "\n"))};
   }
   return {};
 }
 
 DropFile wwiv(DropKind kind, const Call& call) {
+  // WWIV keeps handles in capitals.
+  const std::string handle = upper(call.alias);
   switch (kind) {
   case DropKind::Door32Sys:
-    // Comm type always 0 on Linux, line 9 in seconds, names upper-cased.
+    // Comm type always 0 on Linux, line 9 in seconds; LF line ends.
     return {"door32.sys",
-            joined({"0", std::to_string(call.handle), "38400", "WWIV",
-                    std::to_string(call.userNumber), upper(call.realName), upper(call.alias), "50",
+            joined({"0", std::to_string(call.handle), "38400", "WWIV 5.9.0",
+                    std::to_string(call.userNumber), call.realName, handle, "50",
                     std::to_string(call.minutesLeft * 60), "1", std::to_string(call.node)},
                    "\n")};
   case DropKind::DoorSys:
-    return {"door.sys", joined(doorSysLines("COM1:", call.node, call.realName, call.minutesLeft,
-                                            upper(call.alias)),
-                               "\n")};
+  case DropKind::DoorSysGap: {
+    // CR LF; line 1 "COM1" with no colon on a remote call, lines 10 and 13 the real name,
+    // line 36 the handle.
+    std::vector<std::string> lines =
+        doorSysLines("COM1", call.node, call.realName, call.minutesLeft, handle);
+    lines[12] = call.realName;
+    return {"door.sys", joined(lines, "\r\n")};
+  }
   case DropKind::DorInfo:
-    return {"dorinfo1.def", joined({"WWIV", "QUINN", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0",
-                                    upper(firstWord(call.alias)), upper(afterFirstWord(call.alias)),
-                                    "ANYWHERE", "1", "50", std::to_string(call.minutesLeft), "-1"},
-                                   "\r\n")};
+  case DropKind::DorInfo1:
+    // CR LF, 12 lines: the sysop's whole name on line 2, the handle whole on line 7 and
+    // line 8 empty.
+    return {"dorinfo1.def",
+            joined({"WWIV", "Quinn Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", handle, "",
+                    "Anywhere, XX", "1", "50", std::to_string(call.minutesLeft)},
+                   "\r\n")};
   }
   return {};
 }
@@ -118,10 +135,12 @@ DropFile mystic(DropKind kind, const Call& call) {
                                   std::to_string(call.minutesLeft), "1", std::to_string(call.node)},
                                  "\r\n")};
   case DropKind::DoorSys:
+  case DropKind::DoorSysGap:
     return {
         "DOOR.SYS",
         joined(doorSysLines("COM1:", call.node, call.alias, call.minutesLeft, call.alias), "\r\n")};
   case DropKind::DorInfo:
+  case DropKind::DorInfo1:
     return {"DORINFO1.DEF", joined({"Mystic", "Quinn", "Sysop", "COM1", "38400 BAUD,N,8,1", "0",
                                     firstWord(call.alias), afterFirstWord(call.alias), "Anywhere",
                                     "1", "50", std::to_string(call.minutesLeft), "-1"},
@@ -140,10 +159,12 @@ DropFile enigma(DropKind kind, const Call& call) {
                     "50", "546", "1", std::to_string(call.node)},
                    "\r\n")};
   case DropKind::DoorSys:
+  case DropKind::DoorSysGap:
     // Line 10 the real name, line 36 the alias, a fixed 256 minutes.
     return {"DOOR.SYS",
             joined(doorSysLines("COM1:", call.node, call.realName, 256, call.alias), "\r\n")};
   case DropKind::DorInfo:
+  case DropKind::DorInfo1:
     // Both name lines hold the first word of the alias, as do the sysop's.
     return {
         enigmaDorInfoName(call.node),

@@ -6,7 +6,9 @@
 namespace standin {
 
 enum class Bbs { Synchronet, Wwiv, Mystic, Enigma };
-enum class DropKind { Door32Sys, DoorSys, DorInfo };
+// DoorSysGap is Synchronet's DOOR.SYS cut to its first 31 lines; DorInfo1 its RBBS form,
+// DORINFO1.DEF on every node. DorInfo is each BBS's own DORINFO name.
+enum class DropKind { Door32Sys, DoorSys, DoorSysGap, DorInfo, DorInfo1 };
 
 // The call the BBS describes.
 struct Call {
