@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <stdexcept>
@@ -76,6 +78,24 @@ std::unique_ptr<AttachedConsole> serveConsole(const std::string& path, int chann
   }
 }
 
+// A drive whose directory is missing would fail only when the door first opens a file on
+// it, after a caller was answered: a mistyped setting is told at once.
+void refuseMissingDrives(const MachineSettings& settings) {
+  for (const auto& [letter, root] : settings.drives) {
+    struct stat info {};
+    const bool found = stat(root.c_str(), &info) == 0;
+    if (found && S_ISDIR(info.st_mode))
+      continue;
+    const int error = found ? ENOTDIR : errno;
+    const std::string setting = std::string("drive ") + letter + "=" + root;
+    throw StartRefused(setting + (error == ENOENT || error == ENOTDIR
+                                      ? ": no such directory; name the directory that is the "
+                                        "root of drive " +
+                                            std::string(1, letter) + ":"
+                                      : ": " + std::string(std::strerror(error))));
+  }
+}
+
 } // namespace
 
 pc::DriveMounts mountsFor(const MachineSettings& settings, const std::string& currentDirectory) {
@@ -105,6 +125,7 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
     : settings_(commandLine.settings) {
   const MachineSettings& settings = commandLine.settings;
   refuseDropFileLinesLeft(settings);
+  refuseMissingDrives(settings);
   const int channel = channelOf(commandLine.commandTail);
   installSignalHandlers();
   keyboard_ = std::make_unique<LinuxKeyboard>(wait_);
