@@ -18,27 +18,16 @@
 #include "app/desk/NodeListKeys.h"
 #include "console/attach/AttachClient.h"
 #include "linux/os/Signals.h"
+#include "linux/os/SteadyClock.h"
 #include "linux/os/TerminalGuard.h"
+#include "linux/os/WriteAll.h"
 
 namespace lnx::desk {
 namespace {
 
-uint64_t nowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+uint64_t nowMs() { return steadyMilliseconds(); }
 
-void writeOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
 // Raw mode has no output processing: every line end is written as CR LF.
 std::string crlf(const std::string& text) {

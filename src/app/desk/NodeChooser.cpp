@@ -4,16 +4,13 @@
 #include <ctime>
 #include <vector>
 
+#include "linux/os/SteadyClock.h"
 #include "linux/text/Cp437.h"
 
 namespace lnx::desk {
 namespace {
 
-uint64_t nowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+uint64_t nowMs() { return steadyMilliseconds(); }
 
 bool allTold(const NodeBoard& board) {
   for (const auto& [name, node] : board.nodes()) {

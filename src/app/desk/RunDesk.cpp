@@ -28,6 +28,7 @@
 #include "app/desk/PageKeys.h"
 #include "app/desk/RequestCheck.h"
 #include "linux/os/Signals.h"
+#include "linux/os/SteadyClock.h"
 
 namespace lnx::desk {
 namespace {
@@ -39,11 +40,7 @@ constexpr int kTimerMs = 500;
 constexpr std::size_t kHeaderRoom = 2048;
 constexpr int kMaxHeader = 1024; // the token's URL argument and the like
 
-uint64_t nowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+uint64_t nowMs() { return steadyMilliseconds(); }
 
 // Whole, however long: a Cookie header carries the cookies of every server on the host,
 // and one cut short would lose the desk's and count as a wrong token.

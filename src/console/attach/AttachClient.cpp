@@ -15,34 +15,18 @@
 #include <vector>
 
 #include "console/attach/AttachProtocol.h"
+#include "console/attach/ConsoleConnect.h"
 #include "console/screen/ConsoleScreen.h"
 #include "console/screen/TerminalRenderer.h"
 #include "linux/os/Signals.h"
 #include "linux/os/TerminalGuard.h"
+#include "linux/os/WriteAll.h"
 
 namespace lnx {
 namespace {
 
 constexpr std::size_t kReceiveLimit = attach::kMaxBody + 1;
 constexpr std::size_t kKeyChunk = 256;
-
-int connectTo(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
 
 // The screen's bytes go to the sysop's terminal as they come: only a door of the sysop's
 // own user (or root's) may send them. The user that serves it, when it is another.
@@ -83,16 +67,7 @@ bool sendMessage(int fd, const std::string& message) {
   return n == static_cast<ssize_t>(message.size());
 }
 
-void writeOut(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void writeOut(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
 // How the session ended, and what the sysop is told once the terminal is back.
 struct Ending {
@@ -202,7 +177,7 @@ int runAttachClient(const std::string& path, std::string* lastWord) {
     else
       std::cerr << text << "\n";
   };
-  const int fd = connectTo(path);
+  const int fd = connectToConsole(path, false);
   if (fd < 0) {
     const std::string why = std::strerror(errno);
     say("gm_dt10 attach: cannot reach the console at " + path + ": " + why);

@@ -12,4 +12,6 @@ inline uint64_t steadyMicroseconds() {
       duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+inline uint64_t steadyMilliseconds() { return steadyMicroseconds() / 1000; }
+
 } // namespace lnx
