@@ -35,6 +35,7 @@
 #include "support/DropFileText.h"
 #include "support/Files.h"
 #include "support/LinePeer.h"
+#include "support/LoopbackListener.h"
 #include "support/ScratchDir.h"
 #include "support/Tmux.h"
 
@@ -49,26 +50,6 @@ const std::string kDivider = "│";
 
 std::string callerPaneRow(const std::string& text) {
   return std::string(39, ' ') + kDivider + text;
-}
-
-int listenOnLoopback(uint16_t& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 1) != 0)
-    return -1;
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-int acceptWithin(int listener) {
-  if (!linetest::readable(listener, 5000))
-    return -1;
-  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 bool sameSettings(const termios& a, const termios& b) {
@@ -111,10 +92,10 @@ class NativeDoor : public ::testing::Test {
   // The caller dials the BBS; the BBS answers.
   void callerDialsIn() {
     uint16_t port = 0;
-    const int listener = listenOnLoopback(port);
+    const int listener = e2e::listenOnLoopback(port);
     ASSERT_GE(listener, 0);
     ASSERT_TRUE(tmux->start("caller", 80, 25, e2e::cp437TelnetCommand(port)));
-    callerFd = acceptWithin(listener);
+    callerFd = e2e::acceptWithin(listener);
     close(listener);
     ASSERT_GE(callerFd, 0);
   }
@@ -284,7 +265,7 @@ TEST_P(HandedOver, CallerChatsAndHangsUp) {
     // A local port the door connects to, its stdio a pty nobody reads; the connection
     // closed when the caller hangs up, with no signal.
     uint16_t port = 0;
-    bbsListener = listenOnLoopback(port);
+    bbsListener = e2e::listenOnLoopback(port);
     ASSERT_GE(bbsListener, 0);
     const auto args =
         doorArguments(dropFile.name, {"--console", "none", "--com",
@@ -295,7 +276,7 @@ TEST_P(HandedOver, CallerChatsAndHangsUp) {
       execDoorFor(*this, args);
     bbsTerminal.emplace();
     ASSERT_EQ(tcgetattr(master, &*bbsTerminal), 0);
-    doorConnection = acceptWithin(bbsListener);
+    doorConnection = e2e::acceptWithin(bbsListener);
     ASSERT_GE(doorConnection, 0);
     startRelay(doorConnection, [this] { shutdown(doorConnection, SHUT_RDWR); });
     break;

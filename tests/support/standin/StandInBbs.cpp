@@ -18,6 +18,7 @@
 #include "linux/net/TelnetCodec.h"
 #include "support/ChildProcess.h"
 #include "support/LinePeer.h"
+#include "support/LoopbackListener.h"
 #include "support/Tmux.h"
 
 namespace standin {
@@ -25,29 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-int listenOnLoopback(uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 1) != 0) {
-    if (fd >= 0)
-      close(fd);
-    return -1;
-  }
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-int acceptWithin(int listener) {
-  if (!linetest::readable(listener, static_cast<int>(e2e::kWaitBound.count())))
-    return -1;
-  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-}
 
 int connectTo(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -164,12 +142,12 @@ StandInBbs::~StandInBbs() {
 
 uint16_t StandInBbs::listen() {
   uint16_t port = 0;
-  listener_ = listenOnLoopback(port);
+  listener_ = e2e::listenOnLoopback(port);
   return listener_ >= 0 ? port : 0;
 }
 
 bool StandInBbs::answer() {
-  caller_ = acceptWithin(listener_);
+  caller_ = e2e::acceptWithin(listener_);
   close(listener_);
   listener_ = -1;
   return caller_ >= 0;
@@ -228,7 +206,7 @@ bool StandInBbs::startDoor(const DoorEntry& entry, const fs::path& dropFile, int
   winsize size{25, 80, 0, 0};
   int doorListener = -1;
   if (entry.handOver == HandOver::DoorConnects) {
-    doorListener = listenOnLoopback(values.port);
+    doorListener = e2e::listenOnLoopback(values.port);
     if (doorListener < 0)
       return false;
   }
@@ -236,9 +214,9 @@ bool StandInBbs::startDoor(const DoorEntry& entry, const fs::path& dropFile, int
   switch (entry.handOver) {
   case HandOver::PassthruSocket: {
     uint16_t port = 0;
-    const int passthru = listenOnLoopback(port);
+    const int passthru = e2e::listenOnLoopback(port);
     const int doorEnd = connectTo(port);
-    doorSide_ = acceptWithin(passthru);
+    doorSide_ = e2e::acceptWithin(passthru);
     close(passthru);
     if (doorEnd < 0 || doorSide_ < 0)
       return false;
@@ -295,7 +273,7 @@ bool StandInBbs::startDoor(const DoorEntry& entry, const fs::path& dropFile, int
     }
     if (door_ == 0)
       execDoor(entry, commandLine);
-    doorSide_ = acceptWithin(doorListener);
+    doorSide_ = e2e::acceptWithin(doorListener);
     close(doorListener);
     if (doorSide_ < 0)
       return false;
