@@ -5,6 +5,7 @@
 
 #include "pc/InstructionBoundary.h"
 #include "pc/IoDevice.h"
+#include "pc/Pic8259.h"
 
 namespace pc {
 
@@ -20,8 +21,13 @@ class IoBus {
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
 
-  // The Cpu takes the boundaries; without one the bus only services its devices.
-  void setBoundary(InstructionBoundary* boundary) { boundary_ = boundary; }
+  // The Cpu takes the boundaries; without one the bus only services its devices. With the
+  // controller whose request the Cpu takes there, a boundary with no device to service and
+  // no request pending is passed by without calling the Cpu.
+  void setBoundary(InstructionBoundary* boundary, const Pic8259* controller = nullptr) {
+    boundary_ = boundary;
+    controller_ = controller;
+  }
   // Services the devices that want it; with none, a boundary costs one test.
   void serviceDevices() {
     if (work_)
@@ -34,8 +40,20 @@ class IoBus {
     uint16_t portCount;
     IoDevice* device;
   };
-  const Claim* claimOf(uint16_t port);
+  // The device claiming the port, and the port's offset in its range; nullptr: none. A
+  // driver talks to one device for a while (its UART's registers): that one is kept.
+  IoDevice* deviceAt(uint16_t port, uint16_t& offset) {
+    const auto fromLast = static_cast<uint16_t>(port - lastFirstPort_);
+    if (fromLast < lastPortCount_) {
+      offset = fromLast;
+      return lastDevice_;
+    }
+    return findDevice(port, offset);
+  }
+  IoDevice* findDevice(uint16_t port, uint16_t& offset);
   void boundaryReached() {
+    if (!work_ && controller_ && !controller_->pendingVector())
+      return;
     if (boundary_)
       boundary_->reached();
     else
@@ -46,7 +64,11 @@ class IoBus {
 
   std::vector<Claim> claims_;
   InstructionBoundary* boundary_ = nullptr;
-  std::size_t lastClaim_ = 0;
+  const Pic8259* controller_ = nullptr;
+  // The claim found last (a copy: claims_ may grow).
+  uint16_t lastFirstPort_ = 0;
+  uint16_t lastPortCount_ = 0;
+  IoDevice* lastDevice_ = nullptr;
   bool work_ = true; // some device may want service
 };
 

@@ -143,8 +143,11 @@ uint8_t Uart8250::readInterruptId() {
 uint8_t Uart8250::readModemStatus() {
   refreshModemStatus();
   const uint8_t value = msr_;
-  msr_ &= kMsrLines;
-  updateInterrupt();
+  // Reading clears the deltas; with none, nothing changed (the door's CTS check per byte).
+  if (value & kMsrDeltas) {
+    msr_ &= kMsrLines;
+    updateInterrupt();
+  }
   return value;
 }
 
@@ -213,6 +216,8 @@ void Uart8250::takeReceivedByte() {
 void Uart8250::refreshModemStatus() {
   const uint8_t lines = line_.modemStatus() & kMsrLines;
   const uint8_t changed = lines ^ (msr_ & kMsrLines);
+  if (!changed)
+    return;
   uint8_t deltas = msr_ & kMsrDeltas;
   if (changed & kLineCts)
     deltas |= kMsrDeltaCts;

@@ -101,6 +101,8 @@ class AttachedConsole : public SysopView {
   void readWatchers(std::size_t first, const std::vector<pollfd>& fds);
   void watchFrom(int fd);
   void publishStatus();
+  // The status body as it is now, for the watchers.
+  std::string statusBody();
   bool sendStatus(int fd);
   void takeMessage(std::string_view message);
   void drop();

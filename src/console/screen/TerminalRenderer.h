@@ -31,7 +31,7 @@ class TerminalRenderer {
 
   // The status line (CP437 bytes, cut or padded to 80 columns), drawn on row 26 by the
   // next frame when the terminal has that row.
-  void setStatusLine(std::string text);
+  void setStatusLine(const std::string& text);
 
   // Draws one frame; the size is asked of the terminal each time, so a resize is
   // seen at the next frame. Nothing is written when nothing changed.
