@@ -17,21 +17,11 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
   work_ = true;
 }
 
-uint8_t IoBus::in(uint16_t port) {
-  boundaryReached();
-  uint16_t offset = 0;
-  IoDevice* device = deviceAt(port, offset);
-  const uint8_t value = device ? device->in(offset) : kOpenBus;
-  boundaryReached();
-  return value;
-}
-
-void IoBus::out(uint16_t port, uint8_t value) {
-  boundaryReached();
-  uint16_t offset = 0;
-  if (IoDevice* device = deviceAt(port, offset))
-    device->out(offset, value);
-  boundaryReached();
+void IoBus::reachBoundary() {
+  if (boundary_)
+    boundary_->reached();
+  else
+    serviceDevices();
 }
 
 void IoBus::serviceWorkingDevices() {

@@ -18,8 +18,22 @@ class IoBus {
   void attach(uint16_t firstPort, uint16_t portCount, IoDevice& device);
   // An access is a call into the emulated PC: an instruction boundary before it (what
   // arrived since the last call is seen) and one after it (what it caused happens).
-  uint8_t in(uint16_t port);
-  void out(uint16_t port, uint8_t value);
+  // Inline: the door's driver makes three of these per byte it sends.
+  uint8_t in(uint16_t port) {
+    boundaryReached();
+    uint16_t offset = 0;
+    IoDevice* device = deviceAt(port, offset);
+    const uint8_t value = device ? device->in(offset) : kOpenBus;
+    boundaryReached();
+    return value;
+  }
+  void out(uint16_t port, uint8_t value) {
+    boundaryReached();
+    uint16_t offset = 0;
+    if (IoDevice* device = deviceAt(port, offset))
+      device->out(offset, value);
+    boundaryReached();
+  }
 
   // The Cpu takes the boundaries; without one the bus only services its devices. With the
   // controller whose request the Cpu takes there, a boundary with no device to service and
@@ -54,11 +68,9 @@ class IoBus {
   void boundaryReached() {
     if (!work_ && controller_ && !controller_->pendingVector())
       return;
-    if (boundary_)
-      boundary_->reached();
-    else
-      serviceDevices();
+    reachBoundary();
   }
+  [[gnu::noinline]] void reachBoundary();
   // Out of line: a device with work is the rare case, and the common one stays small.
   [[gnu::noinline]] void serviceWorkingDevices();
 

@@ -154,9 +154,11 @@ uint8_t Uart8250::readModemStatus() {
 void Uart8250::transmit(uint8_t value) {
   const char byte = static_cast<char>(value);
   line_.send({&byte, 1});
-  // The byte leaves the holding register at once, so it is empty again.
+  // The byte leaves the holding register at once, so it is empty again. With that
+  // interrupt disabled the request cannot change (the door's polled sends).
   thrEmptyPending_ = true;
-  updateInterrupt();
+  if (ier_ & kIerThrEmpty)
+    updateInterrupt();
 }
 
 void Uart8250::writeInterruptEnable(uint8_t value) {
@@ -213,11 +215,8 @@ void Uart8250::takeReceivedByte() {
   lsr_ |= kLsrDataReady;
 }
 
-void Uart8250::refreshModemStatus() {
-  const uint8_t lines = line_.modemStatus() & kMsrLines;
+void Uart8250::noteModemLines(uint8_t lines) {
   const uint8_t changed = lines ^ (msr_ & kMsrLines);
-  if (!changed)
-    return;
   uint8_t deltas = msr_ & kMsrDeltas;
   if (changed & kLineCts)
     deltas |= kMsrDeltaCts;

@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/ConsoleScreen.h"
 #include "console/attach/ConsoleSocket.h"
 #include "console/attach/NodeStatus.h"
+#include "console/screen/ConsoleScreen.h"
+#include "console/screen/TerminalRenderer.h"
 #include "console/views/KeySink.h"
 #include "console/views/SysopView.h"
-#include "console/screen/TerminalRenderer.h"
 #include "linux/wait/MachineWait.h"
 
 namespace lnx {

@@ -15,8 +15,7 @@
 namespace lnx {
 namespace {
 
-static_assert(std::has_unique_object_representations_v<ScreenCell>,
-              "cells are compared as bytes");
+static_assert(std::has_unique_object_representations_v<ScreenCell>, "cells are compared as bytes");
 
 constexpr const char* kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kResetRendition = "\x1b[0m";
@@ -28,6 +27,10 @@ constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 // A small non-negative number in decimal, appended without a temporary string: a frame
 // after one key is a few of these.
 void appendNumber(std::string& out, int number) {
+  if (number >= 0 && number < 10) {
+    out += static_cast<char>('0' + number);
+    return;
+  }
   char digits[12];
   char* end = digits + sizeof digits;
   char* at = end;
@@ -95,7 +98,10 @@ void TerminalRenderer::render(const ConsoleScreen& screen) {
 
 void TerminalRenderer::render(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
   if (!broken_) {
-    writeAll(frame(screen, size));
+    // The frame's buffer is kept from frame to frame: drawing one allocates nothing.
+    frameBuffer_.clear();
+    drawFrame(frameBuffer_, screen, size);
+    writeAll(frameBuffer_);
   }
 }
 
@@ -107,8 +113,16 @@ void TerminalRenderer::finish(const ConsoleScreen& screen) {
 }
 
 std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
+  std::string out;
+  drawFrame(out, screen, size);
+  return out;
+}
+
+void TerminalRenderer::drawFrame(std::string& out, const ConsoleScreen& screen,
+                                 std::optional<TerminalSize> size) {
   if (size && (size->rows < kMinRows || size->columns < kMinColumns)) {
-    return tooSmallFrame(*size);
+    out = tooSmallFrame(*size);
+    return;
   }
   if (tooSmall_ || size != lastSize_) {
     valid_ = false;
@@ -117,7 +131,6 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
   lastSize_ = size;
   visibleRows_ = size ? std::min(size->rows, ConsoleScreen::kRows) : ConsoleScreen::kRows;
 
-  std::string out;
   if (!valid_) {
     out = kResetAndClear;
     terminalRow_ = terminalColumn_ = 1;
@@ -135,7 +148,6 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
     drawStatusLine(out);
   }
   placeCursor(out, std::min(screen.cursorRow(), visibleRows_), screen.cursorColumn());
-  return out;
 }
 
 std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {

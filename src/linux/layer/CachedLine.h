@@ -4,11 +4,11 @@
 // layers below once and kept until something that can change it reaches them (the wait's
 // events, a flush, DTR or RTS, sent bytes handed down), and what the door sends gathers
 // and goes down in one piece at the next flush point, before the wait watches the line,
-// or when kGatherBytes are waiting. The bytes and their order are the same, and they leave at the same
-// flush points.
+// or when kGatherBytes are waiting. The bytes and their order are the same, and they leave at the
+// same flush points.
 #pragma once
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
