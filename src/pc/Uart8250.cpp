@@ -115,7 +115,7 @@ std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
     return std::nullopt;
   // Short of the pacer's catch-up: a wake that comes late still finds the schedule kept.
   const uint64_t burst =
-      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kWakeBurstCharacters);
+      std::clamp<uint64_t>(line_.receivedCount(), 1, pacer_.wakeBurstCharacters());
   return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
