@@ -15,7 +15,7 @@ constexpr uint16_t kHandlerStride = 0x10;
 
 Cpu::Cpu(IoBus& io, Pic8259& pic) : io_(io), pic_(pic) {
   vectors_.fill(kBiosDefaultHandler);
-  io_.setBoundary(this);
+  io_.setBoundary(this, &pic_);
 }
 
 Cpu::~Cpu() { io_.setBoundary(nullptr); }

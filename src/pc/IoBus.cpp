@@ -1,5 +1,6 @@
 #include "pc/IoBus.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pc {
@@ -16,20 +17,11 @@ void IoBus::attach(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
   work_ = true;
 }
 
-uint8_t IoBus::in(uint16_t port) {
-  boundaryReached();
-  const Claim* claim = claimOf(port);
-  const uint8_t value =
-      claim ? claim->device->in(static_cast<uint16_t>(port - claim->firstPort)) : kOpenBus;
-  boundaryReached();
-  return value;
-}
-
-void IoBus::out(uint16_t port, uint8_t value) {
-  boundaryReached();
-  if (const Claim* claim = claimOf(port))
-    claim->device->out(static_cast<uint16_t>(port - claim->firstPort), value);
-  boundaryReached();
+void IoBus::reachBoundary() {
+  if (boundary_)
+    boundary_->reached();
+  else
+    serviceDevices();
 }
 
 void IoBus::serviceWorkingDevices() {
@@ -42,18 +34,16 @@ void IoBus::serviceWorkingDevices() {
   }
 }
 
-const IoBus::Claim* IoBus::claimOf(uint16_t port) {
-  // A driver talks to one device for a while (its UART's registers): that one first.
-  if (lastClaim_ < claims_.size()) {
-    const Claim& last = claims_[lastClaim_];
-    if (port >= last.firstPort && port - last.firstPort < last.portCount)
-      return &last;
-  }
-  for (std::size_t index = 0; index < claims_.size(); ++index) {
-    const Claim& claim = claims_[index];
+IoDevice* IoBus::findDevice(uint16_t port, uint16_t& offset) {
+  for (const Claim& claim : claims_) {
     if (port >= claim.firstPort && port - claim.firstPort < claim.portCount) {
-      lastClaim_ = index;
-      return &claim;
+      lastFirstPort_ = claim.firstPort;
+      // A range running past the last port keeps only the ports it has.
+      lastPortCount_ = static_cast<uint16_t>(
+          std::min<uint32_t>(claim.portCount, uint32_t{0x10000} - claim.firstPort));
+      lastDevice_ = claim.device;
+      offset = static_cast<uint16_t>(port - claim.firstPort);
+      return claim.device;
     }
   }
   return nullptr;

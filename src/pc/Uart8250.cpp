@@ -115,7 +115,7 @@ std::optional<uint64_t> Uart8250::nextReceiveMicroseconds() {
     return std::nullopt;
   // Short of the pacer's catch-up: a wake that comes late still finds the schedule kept.
   const uint64_t burst =
-      std::clamp<uint64_t>(line_.receivedCount(), 1, ReceivePacer::kWakeBurstCharacters);
+      std::clamp<uint64_t>(line_.receivedCount(), 1, pacer_.wakeBurstCharacters());
   return pacer_.nextTakeMicroseconds() + (burst - 1) * pacer_.characterMicroseconds();
 }
 
@@ -143,17 +143,22 @@ uint8_t Uart8250::readInterruptId() {
 uint8_t Uart8250::readModemStatus() {
   refreshModemStatus();
   const uint8_t value = msr_;
-  msr_ &= kMsrLines;
-  updateInterrupt();
+  // Reading clears the deltas; with none, nothing changed (the door's CTS check per byte).
+  if (value & kMsrDeltas) {
+    msr_ &= kMsrLines;
+    updateInterrupt();
+  }
   return value;
 }
 
 void Uart8250::transmit(uint8_t value) {
   const char byte = static_cast<char>(value);
   line_.send({&byte, 1});
-  // The byte leaves the holding register at once, so it is empty again.
+  // The byte leaves the holding register at once, so it is empty again. With that
+  // interrupt disabled the request cannot change (the door's polled sends).
   thrEmptyPending_ = true;
-  updateInterrupt();
+  if (ier_ & kIerThrEmpty)
+    updateInterrupt();
 }
 
 void Uart8250::writeInterruptEnable(uint8_t value) {
@@ -210,8 +215,7 @@ void Uart8250::takeReceivedByte() {
   lsr_ |= kLsrDataReady;
 }
 
-void Uart8250::refreshModemStatus() {
-  const uint8_t lines = line_.modemStatus() & kMsrLines;
+void Uart8250::noteModemLines(uint8_t lines) {
   const uint8_t changed = lines ^ (msr_ & kMsrLines);
   uint8_t deltas = msr_ & kMsrDeltas;
   if (changed & kLineCts)

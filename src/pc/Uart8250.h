@@ -80,7 +80,13 @@ class Uart8250 : public IoDevice, private LineWatcher {
   void lookAtLine();
   // Tells the bus whether the next boundary has anything for this UART to do.
   void reviewService();
-  void refreshModemStatus();
+  // Reads the line's modem status; only a change costs more than the look.
+  void refreshModemStatus() {
+    const uint8_t lines = line_.modemStatus() & uart::kMsrLines;
+    if (lines != (msr_ & uart::kMsrLines))
+      noteModemLines(lines);
+  }
+  void noteModemLines(uint8_t lines);
   // The one place that decides the interrupt request, after every change.
   void updateInterrupt();
 

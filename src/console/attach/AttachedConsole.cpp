@@ -192,11 +192,19 @@ void AttachedConsole::watchFrom(int fd) {
     refuse(fd, "the console of node " + std::to_string(channel_) + " has enough watchers");
     return;
   }
+  if (watchers_.empty() && status_)
+    lastStatus_ = statusBody();
   watchers_.push_back(fd);
   if (!sendStatus(fd)) {
     close(fd);
     watchers_.pop_back();
   }
+}
+
+std::string AttachedConsole::statusBody() {
+  attach::NodeStatus status = status_();
+  status.sysopAttached = attached();
+  return attach::encodeNodeStatus(status);
 }
 
 bool AttachedConsole::sendStatus(int fd) {
@@ -212,12 +220,11 @@ bool AttachedConsole::sendStatus(int fd) {
 
 // Sent when it changed; a watcher that does not take it (gone, or reading nothing for
 // so long that its socket is full) is let go.
+// Made only while the desk watches: a watcher that comes is told the status as it is then.
 void AttachedConsole::publishStatus() {
-  if (!status_)
+  if (!status_ || watchers_.empty())
     return;
-  attach::NodeStatus status = status_();
-  status.sysopAttached = attached();
-  std::string body = attach::encodeNodeStatus(status);
+  std::string body = statusBody();
   if (body == lastStatus_)
     return;
   lastStatus_ = std::move(body);

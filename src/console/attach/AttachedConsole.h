@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen/ConsoleScreen.h"
 #include "console/attach/ConsoleSocket.h"
 #include "console/attach/NodeStatus.h"
+#include "console/screen/ConsoleScreen.h"
+#include "console/screen/TerminalRenderer.h"
 #include "console/views/KeySink.h"
 #include "console/views/SysopView.h"
-#include "console/screen/TerminalRenderer.h"
 #include "linux/wait/MachineWait.h"
 
 namespace lnx {
@@ -101,6 +101,8 @@ class AttachedConsole : public SysopView {
   void readWatchers(std::size_t first, const std::vector<pollfd>& fds);
   void watchFrom(int fd);
   void publishStatus();
+  // The status body as it is now, for the watchers.
+  std::string statusBody();
   bool sendStatus(int fd);
   void takeMessage(std::string_view message);
   void drop();

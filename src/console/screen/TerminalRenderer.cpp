@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <type_traits>
 
 #include "linux/text/Cp437.h"
 #include "linux/text/Utf8.h"
 
 namespace lnx {
 namespace {
+
+static_assert(std::has_unique_object_representations_v<ScreenCell>, "cells are compared as bytes");
 
 constexpr const char* kResetAndClear = "\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* kResetRendition = "\x1b[0m";
@@ -20,8 +24,30 @@ constexpr int kWriteWaitMs = 100;
 // PC color numbers to ECMA-48 SGR color numbers (the same swap both ways).
 constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A small non-negative number in decimal, appended without a temporary string: a frame
+// after one key is a few of these.
+void appendNumber(std::string& out, int number) {
+  if (number >= 0 && number < 10) {
+    out += static_cast<char>('0' + number);
+    return;
+  }
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  auto left = static_cast<unsigned>(number);
+  do {
+    *--at = static_cast<char>('0' + left % 10);
+    left /= 10;
+  } while (left != 0);
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
 void appendCursorPosition(std::string& out, int row, int column) {
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ';';
+  appendNumber(out, column);
+  out += 'H';
 }
 
 // Bright foreground as the aixterm colors 90-97: unlike bold, every common
@@ -31,8 +57,11 @@ void appendRendition(std::string& out, uint8_t attribute) {
   int background = kPcToAnsiColor[(attribute >> 4) & 0x07];
   bool bright = (attribute & 0x08) != 0;
   bool blink = (attribute & 0x80) != 0;
-  out += "\x1b[0;" + std::to_string((bright ? 90 : 30) + foreground) + ";" +
-         std::to_string(40 + background) + (blink ? ";5m" : "m");
+  out += "\x1b[0;";
+  appendNumber(out, (bright ? 90 : 30) + foreground);
+  out += ';';
+  appendNumber(out, 40 + background);
+  out += blink ? ";5m" : "m";
 }
 
 bool isBlank(const ScreenCell& cell) {
@@ -44,9 +73,13 @@ bool isBlank(const ScreenCell& cell) {
 
 TerminalRenderer::TerminalRenderer(int fd) : fd_(fd) {}
 
-void TerminalRenderer::setStatusLine(std::string text) {
-  text.resize(ConsoleScreen::kColumns, ' ');
-  status_ = std::move(text);
+void TerminalRenderer::setStatusLine(const std::string& text) {
+  constexpr auto kColumns = static_cast<std::size_t>(ConsoleScreen::kColumns);
+  // Most frames show the same status line as the last: nothing to copy.
+  if (text.size() == kColumns && text == status_)
+    return;
+  status_.assign(text, 0, std::min(text.size(), kColumns));
+  status_.resize(kColumns, ' ');
 }
 
 std::optional<TerminalSize> TerminalRenderer::querySize(int fd) {
@@ -65,7 +98,10 @@ void TerminalRenderer::render(const ConsoleScreen& screen) {
 
 void TerminalRenderer::render(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
   if (!broken_) {
-    writeAll(frame(screen, size));
+    // The frame's buffer is kept from frame to frame: drawing one allocates nothing.
+    frameBuffer_.clear();
+    drawFrame(frameBuffer_, screen, size);
+    writeAll(frameBuffer_);
   }
 }
 
@@ -77,8 +113,16 @@ void TerminalRenderer::finish(const ConsoleScreen& screen) {
 }
 
 std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<TerminalSize> size) {
+  std::string out;
+  drawFrame(out, screen, size);
+  return out;
+}
+
+void TerminalRenderer::drawFrame(std::string& out, const ConsoleScreen& screen,
+                                 std::optional<TerminalSize> size) {
   if (size && (size->rows < kMinRows || size->columns < kMinColumns)) {
-    return tooSmallFrame(*size);
+    out = tooSmallFrame(*size);
+    return;
   }
   if (tooSmall_ || size != lastSize_) {
     valid_ = false;
@@ -87,7 +131,6 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
   lastSize_ = size;
   visibleRows_ = size ? std::min(size->rows, ConsoleScreen::kRows) : ConsoleScreen::kRows;
 
-  std::string out;
   if (!valid_) {
     out = kResetAndClear;
     terminalRow_ = terminalColumn_ = 1;
@@ -105,7 +148,6 @@ std::string TerminalRenderer::frame(const ConsoleScreen& screen, std::optional<T
     drawStatusLine(out);
   }
   placeCursor(out, std::min(screen.cursorRow(), visibleRows_), screen.cursorColumn());
-  return out;
 }
 
 std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
@@ -127,10 +169,17 @@ std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
 void TerminalRenderer::drawRow(std::string& out, const ConsoleScreen& screen, int row) {
   const ScreenCell* cells = screen.rowCells(row);
   const ScreenCell* drawn = &drawnCells_[(row - 1) * ConsoleScreen::kColumns];
-  for (int column = 1; column <= ConsoleScreen::kColumns; ++column) {
+  constexpr int kRun = 8; // cells compared at once where the terminal has them all
+  for (int column = 1; column <= ConsoleScreen::kColumns;) {
+    if (valid_ && column + kRun - 1 <= ConsoleScreen::kColumns &&
+        std::memcmp(drawn + column - 1, cells + column - 1, kRun * sizeof(ScreenCell)) == 0) {
+      column += kRun;
+      continue;
+    }
     if (!valid_ || drawn[column - 1] != cells[column - 1]) {
       drawCell(out, row, column, cells[column - 1]);
     }
+    ++column;
   }
   drawnStamps_[row - 1] = screen.rowStamp(row);
 }

@@ -31,7 +31,7 @@ class TerminalRenderer {
 
   // The status line (CP437 bytes, cut or padded to 80 columns), drawn on row 26 by the
   // next frame when the terminal has that row.
-  void setStatusLine(std::string text);
+  void setStatusLine(const std::string& text);
 
   // Draws one frame; the size is asked of the terminal each time, so a resize is
   // seen at the next frame. Nothing is written when nothing changed.
@@ -50,6 +50,7 @@ class TerminalRenderer {
   static std::optional<TerminalSize> querySize(int fd);
 
  private:
+  void drawFrame(std::string& out, const ConsoleScreen& screen, std::optional<TerminalSize> size);
   std::string tooSmallFrame(TerminalSize size);
   void drawRow(std::string& out, const ConsoleScreen& screen, int row);
   void drawCell(std::string& out, int row, int column, const ScreenCell& cell);
@@ -58,6 +59,7 @@ class TerminalRenderer {
   void writeAll(const std::string& bytes);
 
   int fd_;
+  std::string frameBuffer_;
   bool broken_ = false; // a write failed for good: the terminal is gone
   bool valid_ = false;  // drawnCells_ is what the terminal shows
   bool tooSmall_ = false;

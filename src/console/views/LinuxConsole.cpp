@@ -31,11 +31,15 @@ void LinuxConsole::flush() {
   for (SysopView* view : views_)
     requested = view->takeFrameRequest() || requested;
   // No text is made for a status line nobody is shown.
-  std::string status = lastStatus_;
-  if (status_ && written_ && anyViewShown())
-    status = status_();
-  if (pending_ || requested || status != lastStatus_)
-    render(status);
+  if (status_ && written_ && anyViewShown()) {
+    std::string status = status_();
+    if (pending_ || requested || status != lastStatus_) {
+      lastStatus_ = std::move(status);
+      render();
+    }
+  } else if (pending_ || requested) {
+    render();
+  }
 }
 
 bool LinuxConsole::anyViewShown() const {
@@ -100,9 +104,8 @@ void LinuxConsole::renderSoon() {
   }
 }
 
-void LinuxConsole::render(const std::string& status) {
+void LinuxConsole::render() {
   pending_ = false;
-  lastStatus_ = status;
   for (SysopView* view : views_)
     view->render(screen_, lastStatus_);
   lastRender_ = Clock::now();

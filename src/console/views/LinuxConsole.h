@@ -73,7 +73,8 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   void renderSoon();
   bool frameDue() const;
   bool anyViewShown() const;
-  void render(const std::string& status);
+  // Draws every view with the status line last made.
+  void render();
 
   MachineWait& wait_;
   ConsoleScreen screen_;

@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace lnx {
+
+std::atomic<int> signals::caughtSignal{0};
+using signals::caughtSignal;
+
 namespace {
 
 // Caught whatever was in force before.
@@ -28,7 +32,6 @@ struct Caught {
   struct sigaction previous;
 };
 
-std::atomic<int> caughtSignal{0};
 std::atomic<bool> windowResized{false};
 std::atomic<bool> continued{false};
 std::atomic<SignalHook> hook{nullptr};
@@ -138,8 +141,6 @@ void removeSignalHandlers() {
   }
   caughtSignals.clear();
 }
-
-int pendingSignal() { return caughtSignal.load(); }
 
 void clearPendingSignal() { caughtSignal = 0; }
 

@@ -17,6 +17,7 @@
 // door already handles), and the faults (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS), after
 // which no door code can run safely.
 #pragma once
+#include <atomic>
 #include <string>
 
 namespace lnx {
@@ -26,8 +27,12 @@ namespace lnx {
 void installSignalHandlers();
 void removeSignalHandlers();
 
-// The last ending signal caught, 0 when none.
-int pendingSignal();
+namespace signals {
+extern std::atomic<int> caughtSignal;
+}
+
+// The last ending signal caught, 0 when none. Inline: a line asks at every port access.
+inline int pendingSignal() { return signals::caughtSignal.load(); }
 void clearPendingSignal();
 // True once after the terminal window changed size.
 bool takeWindowResize();

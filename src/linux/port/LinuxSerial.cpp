@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "linux/layer/CachedLine.h"
 #include "linux/layer/HangUpOnSignalLine.h"
 #include "linux/layer/OpenOnDtrLine.h"
 #include "pc/ComPorts.h"
@@ -20,7 +21,9 @@ LinuxSerial::LinuxSerial(const ComPortSettings& comPorts, std::optional<pc::Int1
     }
     auto onDtr = std::make_unique<OpenOnDtrLine>(
         [openLine, port = port, setting = setting] { return openLine(port, setting); });
-    lines_.push_back(std::make_unique<HangUpOnSignalLine>(std::move(onDtr)));
+    // The UART's accesses stop at the cache; a stop signal is still seen at every one.
+    lines_.push_back(
+        std::make_unique<HangUpOnSignalLine>(std::make_unique<CachedLine>(std::move(onDtr))));
     ports.push_back({port, setting.baseAddress, setting.irq, *lines_.back()});
     extendedPorts = extendedPorts || pc::isExtendedPort(port);
   }
