@@ -16,7 +16,7 @@
 #include "app/LinuxMachine.h"
 #include "app/desk/LiveNodeList.h"
 #include "app/desk/NodeChooser.h"
-#include "app/desk/RunDesk.h"
+#include "app/desk/LaunchDesk.h"
 #include "app/dropfile/DropFile.h"
 #include "app/dropfile/DropFileCaller.h"
 #include "app/dropfile/DropFileHost.h"
@@ -196,6 +196,6 @@ int runAttach(const std::string& socketPath) {
   return lnx::runAttachClient(socketPath);
 }
 
-int runDesk(const std::vector<std::string>& args) { return lnx::desk::runDesk(args); }
+int runDesk(const std::vector<std::string>& args) { return lnx::desk::launchDesk(args); }
 
 } // namespace app
