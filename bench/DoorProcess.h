@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -240,10 +241,11 @@ inline uint16_t freePort() {
   return ntohs(address.sin_port);
 }
 
-// Reads until the bytes read end with the wanted byte; false on a timeout or the end.
-inline bool readUntilByte(int fd, char wanted, std::string& seen, int timeoutMs = 2000) {
+// Reads into seen until done(seen) holds; false on a timeout or the end.
+inline bool readUntil(int fd, std::string& seen, int timeoutMs,
+                      const std::function<bool(const std::string&)>& done) {
   char chunk[4096];
-  while (seen.empty() || seen.back() != wanted) {
+  while (!done(seen)) {
     if (!readable(fd, timeoutMs))
       return false;
     const ssize_t count = read(fd, chunk, sizeof chunk);
@@ -254,18 +256,16 @@ inline bool readUntilByte(int fd, char wanted, std::string& seen, int timeoutMs 
   return true;
 }
 
-// Reads until a byte read since the call is the wanted one; false on a timeout or the end.
+// Reads until the bytes read end with the wanted byte; false on a timeout or the end.
+inline bool readUntilByte(int fd, char wanted, std::string& seen, int timeoutMs = 2000) {
+  return readUntil(fd, seen, timeoutMs,
+                   [wanted](const std::string& s) { return !s.empty() && s.back() == wanted; });
+}
+
+// Reads until the bytes read hold the wanted one; false on a timeout or the end.
 inline bool readUntilContains(int fd, char wanted, std::string& seen, int timeoutMs = 2000) {
-  char chunk[4096];
-  while (seen.find(wanted) == std::string::npos) {
-    if (!readable(fd, timeoutMs))
-      return false;
-    const ssize_t count = read(fd, chunk, sizeof chunk);
-    if (count <= 0)
-      return false;
-    seen.append(chunk, static_cast<std::size_t>(count));
-  }
-  return true;
+  return readUntil(fd, seen, timeoutMs,
+                   [wanted](const std::string& s) { return s.find(wanted) != std::string::npos; });
 }
 
 // Reads and drops what arrives until the line is quiet for quietMs.
