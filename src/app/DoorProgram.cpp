@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -65,26 +67,41 @@ std::string adviceFor(const door::RunOutcome& outcome, const pc::Dos& dos) {
   }
 }
 
-std::string trimmedName(const std::string& field) {
-  const auto first = field.find_first_not_of(std::string(" \0", 2));
-  if (first == std::string::npos)
-    return {};
-  return field.substr(first, field.find_last_not_of(std::string(" \0", 2)) - first + 1);
+// The field without the blanks and NULs that pad it.
+std::string_view trimmedName(std::string_view field) {
+  const auto padding = [](char c) { return c == ' ' || c == '\0'; };
+  while (!field.empty() && padding(field.front()))
+    field.remove_prefix(1);
+  while (!field.empty() && padding(field.back()))
+    field.remove_suffix(1);
+  return field;
 }
 
 // The door's view of the call, read only: start-up is over once the door has set its
-// one-byte texts, its last step.
-lnx::CallInfo callInfoOf(const door::Door& door) {
-  lnx::CallInfo call;
-  call.known = !door.state.crText.empty();
-  call.channel = door.state.channel;
-  call.callerName = trimmedName(door.user.userName);
-  call.minutesLeft = door.state.minutesLeft;
-  call.localMode = door.state.localMode;
-  call.online = door.state.online;
-  call.portNumber = door.state.portNumber;
-  return call;
-}
+// one-byte texts, its last step. Read before most waits while a sysop watches, into a
+// call whose name keeps its room; the name is trimmed again only when its field changed.
+class CallReader {
+ public:
+  explicit CallReader(const door::Door& door) : door_(door) {}
+  void operator()(lnx::CallInfo& call) {
+    call.known = !door_.state.crText.empty();
+    call.channel = door_.state.channel;
+    if (!nameField_ || door_.user.userName != *nameField_) {
+      nameField_ = door_.user.userName;
+      name_.assign(trimmedName(*nameField_));
+    }
+    call.callerName = name_;
+    call.minutesLeft = door_.state.minutesLeft;
+    call.localMode = door_.state.localMode;
+    call.online = door_.state.online;
+    call.portNumber = door_.state.portNumber;
+  }
+
+ private:
+  const door::Door& door_;
+  std::optional<std::string> nameField_; // the field as last read
+  std::string name_;                      // and trimmed
+};
 
 // The error file the door wrote: on a drop file's private drive, the file in the door's
 // directory that the drive's link names.
@@ -99,7 +116,7 @@ std::string errorFileOf(const pc::Dos& dos, bool onPrivateDrive) {
 
 int runOn(lnx::LinuxMachine& machine, bool onPrivateDrive) {
   door::Door door(machine.pc());
-  machine.setCallInfo([&door] { return callInfoOf(door); });
+  machine.setCallInfo(CallReader(door));
   int status = 0;
   try {
     door::runDoor(door);

@@ -152,13 +152,16 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   // The carrier as the line has it: the door looks at it only when it writes, and the
   // sysop should not have to press a key to learn that the caller has gone. Asked before
   // most waits while a sysop watches: made again only when the call changed.
-  console_->setStatusSource([this] {
-    CallInfo call = callInfo();
-    call.online = call.online && !serial_->callersGone();
-    if (!statusShown_ || statusShown_->call != call)
+  console_->setStatusSource([this](std::string& text) {
+    const CallInfo& call = callInfo();
+    const bool online = call.online && !serial_->callersGone();
+    if (!statusShown_ || statusShown_->online != online || statusShown_->call != call) {
+      CallInfo shown = call;
+      shown.online = online;
       statusShown_ = StatusShown{
-          call, statusLineText(call, lineKindOf(settings_, call.portNumber, call.localMode))};
-    return statusShown_->text;
+          call, online, statusLineText(shown, lineKindOf(settings_, call.portNumber, call.localMode))};
+    }
+    text = statusShown_->text;
   });
   console_->setScreenListener(lineWatch_.get());
   chooseViews();
@@ -190,6 +193,12 @@ LinuxMachine::LinuxMachine(const CommandLine& commandLine, const LineOpener& ope
   dos_ = std::make_unique<pc::Dos>(mountsFor(settings, here), clock_, *chatKeys_, *plainScreen_,
                                    *console_, commandLine.commandTail);
   pc_ = std::make_unique<pc::Pc>(pc::Pc{*dos_, serial_->board().cpu, serial_->board().io});
+}
+
+const CallInfo& LinuxMachine::callInfo() {
+  if (readCall_)
+    readCall_(call_);
+  return call_;
 }
 
 // The views the console is drawn on: the sysop's own terminal when the door has one,

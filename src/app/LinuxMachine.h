@@ -47,7 +47,7 @@ class LinuxMachine {
 
   pc::Pc& pc() { return *pc_; }
   // What the door knows of the call, for the status line, the transcript and the page.
-  void setCallInfo(CallInfoSource callInfo) { callInfo_ = std::move(callInfo); }
+  void setCallInfo(CallInfoReader readCall) { readCall_ = std::move(readCall); }
   // A line for the sysop on the door's plain screen, where the door's own text ends, and
   // on standard error (unless that is the terminal the screen is drawn on).
   void tellSysop(const std::string& text);
@@ -69,7 +69,8 @@ class LinuxMachine {
   void setUpSysopAway(const MachineSettings& settings, int channel);
   void chooseViews();
   void setUpTranscript(const MachineSettings& settings);
-  CallInfo callInfo() const { return callInfo_ ? callInfo_() : CallInfo{}; }
+  // The call as the door knows it now (read again at each ask).
+  const CallInfo& callInfo();
   bool standardErrorIsTheScreen() const;
 
   int terminal_ = -1;  // the sysop's terminal, or -1
@@ -77,9 +78,11 @@ class LinuxMachine {
   std::vector<std::string> notes_;
   std::optional<TerminalGuard> guard_;
   MachineSettings settings_;
-  CallInfoSource callInfo_;
+  CallInfoReader readCall_;
+  CallInfo call_; // the last read
   struct StatusShown {
-    CallInfo call;
+    CallInfo call; // as read, and whether the line still has its caller
+    bool online = false;
     std::string text;
   };
   std::optional<StatusShown> statusShown_; // the status line's text and the call it shows

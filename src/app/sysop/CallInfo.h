@@ -18,5 +18,7 @@ struct CallInfo {
 };
 
 using CallInfoSource = std::function<CallInfo()>;
+// Sets what is known now into the call it is given (its strings keep their room).
+using CallInfoReader = std::function<void(CallInfo& call)>;
 
 } // namespace lnx

@@ -45,6 +45,8 @@ class ConsoleScreen {
   // this screen or any other (stamps are unique to the process, and a copy shares its
   // original's rows), so a renderer redraws only the rows whose stamp it has not drawn.
   uint64_t rowStamp(int row) const { return rowStamps_[std::clamp(row, 1, kRows) - 1]; }
+  // Every row's stamp, row 1 first.
+  const std::array<uint64_t, kRows>& rowStamps() const { return rowStamps_; }
 
  private:
   enum class State {

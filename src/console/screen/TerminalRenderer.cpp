@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,40 @@
 #include "linux/text/Utf8.h"
 
 namespace lnx {
+
+// The bytes of one step of a frame (a cursor move, a rendition and a glyph: 27 at most),
+// gathered here and appended to the frame at once: a frame after one key is a few of
+// these, and a dozen small appends to a string cost more than the cell's compare.
+class FrameBytes {
+ public:
+  void put(char byte) { bytes_[size_++] = byte; }
+  void put(std::string_view text) {
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  // A small non-negative number in decimal.
+  void putNumber(int number) {
+    if (number >= 0 && number < 10) {
+      put(static_cast<char>('0' + number));
+      return;
+    }
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    auto left = static_cast<unsigned>(number);
+    do {
+      *--at = static_cast<char>('0' + left % 10);
+      left /= 10;
+    } while (left != 0);
+    put(std::string_view(at, static_cast<std::size_t>(end - at)));
+  }
+  void appendTo(std::string& out) const { out.append(bytes_, size_); }
+
+ private:
+  char bytes_[64]; // a step's bytes are bounded: at most 27
+  std::size_t size_ = 0;
+};
+
 namespace {
 
 static_assert(std::has_unique_object_representations_v<ScreenCell>, "cells are compared as bytes");
@@ -24,49 +59,81 @@ constexpr int kWriteWaitMs = 100;
 // PC color numbers to ECMA-48 SGR color numbers (the same swap both ways).
 constexpr std::array<int, 8> kPcToAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A small non-negative number in decimal, appended without a temporary string: a frame
-// after one key is a few of these.
-void appendNumber(std::string& out, int number) {
-  if (number >= 0 && number < 10) {
-    out += static_cast<char>('0' + number);
-    return;
-  }
-  char digits[12];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  auto left = static_cast<unsigned>(number);
-  do {
-    *--at = static_cast<char>('0' + left % 10);
-    left /= 10;
-  } while (left != 0);
-  out.append(at, static_cast<std::size_t>(end - at));
-}
-
-void appendCursorPosition(std::string& out, int row, int column) {
-  out += "\x1b[";
-  appendNumber(out, row);
-  out += ';';
-  appendNumber(out, column);
-  out += 'H';
+void putCursorPosition(FrameBytes& out, int row, int column) {
+  out.put("\x1b[");
+  out.putNumber(row);
+  out.put(';');
+  out.putNumber(column);
+  out.put('H');
 }
 
 // Bright foreground as the aixterm colors 90-97: unlike bold, every common
 // terminal shows them bright.
-void appendRendition(std::string& out, uint8_t attribute) {
+void putRendition(FrameBytes& out, uint8_t attribute) {
   int foreground = kPcToAnsiColor[attribute & 0x07];
   int background = kPcToAnsiColor[(attribute >> 4) & 0x07];
   bool bright = (attribute & 0x08) != 0;
   bool blink = (attribute & 0x80) != 0;
-  out += "\x1b[0;";
-  appendNumber(out, (bright ? 90 : 30) + foreground);
-  out += ';';
-  appendNumber(out, 40 + background);
-  out += blink ? ";5m" : "m";
+  out.put("\x1b[0;");
+  out.putNumber((bright ? 90 : 30) + foreground);
+  out.put(';');
+  out.putNumber(40 + background);
+  out.put(blink ? ";5m" : "m");
+}
+
+// Every CP437 byte's glyph in UTF-8, made once.
+struct GlyphBytes {
+  char bytes[4];
+  uint8_t size;
+};
+
+const std::array<GlyphBytes, 256>& glyphBytes() {
+  static const std::array<GlyphBytes, 256> table = [] {
+    std::array<GlyphBytes, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string utf8;
+      appendUtf8(utf8, cp437Glyph(static_cast<uint8_t>(byte)));
+      std::memcpy(glyphs[byte].bytes, utf8.data(), utf8.size());
+      glyphs[byte].size = static_cast<uint8_t>(utf8.size());
+    }
+    return glyphs;
+  }();
+  return table;
+}
+
+void putGlyph(FrameBytes& out, uint8_t character) {
+  const GlyphBytes& glyph = glyphBytes()[character];
+  out.put(std::string_view(glyph.bytes, glyph.size));
 }
 
 bool isBlank(const ScreenCell& cell) {
   bool blankCharacter = cell.character == ' ' || cell.character == 0 || cell.character == 0xFF;
   return blankCharacter && (cell.attribute & 0x70) == 0;
+}
+
+// The first cell at or after index from whose bytes differ, kColumns when none: the
+// cells are compared four at a time as 64-bit words, and the first differing byte of a
+// word found from its lowest differing bit.
+int firstDifferentCell(const ScreenCell* drawn, const ScreenCell* cells, int from) {
+  constexpr int kPerWord = static_cast<int>(sizeof(uint64_t) / sizeof(ScreenCell));
+  static_assert(ConsoleScreen::kColumns % kPerWord == 0, "a row is whole words");
+  int column = from;
+  for (; column < ConsoleScreen::kColumns && column % kPerWord != 0; ++column) {
+    if (drawn[column] != cells[column])
+      return column;
+  }
+  for (; column < ConsoleScreen::kColumns; column += kPerWord) {
+    uint64_t was = 0;
+    uint64_t now = 0;
+    std::memcpy(&was, drawn + column, sizeof was);
+    std::memcpy(&now, cells + column, sizeof now);
+    if (was != now) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(was ^ now)
+                                                                 : std::countl_zero(was ^ now);
+      return column + bit / (8 * static_cast<int>(sizeof(ScreenCell)));
+    }
+  }
+  return ConsoleScreen::kColumns;
 }
 
 } // namespace
@@ -137,17 +204,29 @@ void TerminalRenderer::drawFrame(std::string& out, const ConsoleScreen& screen,
     terminalAttribute_ = -1;
     statusShown_ = false;
   }
-  for (int row = 1; row <= visibleRows_; ++row) {
-    if (!valid_ || drawnStamps_[row - 1] != screen.rowStamp(row)) {
-      drawRow(out, screen, row);
+  // After one key one row is new: the stamps are compared four rows at a time.
+  const std::array<uint64_t, ConsoleScreen::kRows>& stamps = screen.rowStamps();
+  constexpr int kStampRun = 4;
+  for (int row = 1; row <= visibleRows_;) {
+    if (valid_ && row + kStampRun - 1 <= visibleRows_ &&
+        std::memcmp(&drawnStamps_[row - 1], &stamps[row - 1], kStampRun * sizeof(uint64_t)) == 0) {
+      row += kStampRun;
+      continue;
     }
+    if (!valid_ || drawnStamps_[row - 1] != stamps[row - 1]) {
+      drawRow(out, screen.rowCells(row), row);
+      drawnStamps_[row - 1] = stamps[row - 1];
+    }
+    ++row;
   }
   valid_ = true;
   if (size && size->rows >= kStatusRow && !status_.empty() &&
       (!statusShown_ || drawnStatus_ != status_)) {
     drawStatusLine(out);
   }
-  placeCursor(out, std::min(screen.cursorRow(), visibleRows_), screen.cursorColumn());
+  FrameBytes cursor;
+  placeCursor(cursor, std::min(screen.cursorRow(), visibleRows_), screen.cursorColumn());
+  cursor.appendTo(out);
 }
 
 std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
@@ -166,32 +245,24 @@ std::string TerminalRenderer::tooSmallFrame(TerminalSize size) {
   return kResetAndClear + message;
 }
 
-void TerminalRenderer::drawRow(std::string& out, const ConsoleScreen& screen, int row) {
-  const ScreenCell* cells = screen.rowCells(row);
+void TerminalRenderer::drawRow(std::string& out, const ScreenCell* cells, int row) {
   const ScreenCell* drawn = &drawnCells_[(row - 1) * ConsoleScreen::kColumns];
-  constexpr int kRun = 8; // cells compared at once where the terminal has them all
-  for (int column = 1; column <= ConsoleScreen::kColumns;) {
-    if (valid_ && column + kRun - 1 <= ConsoleScreen::kColumns &&
-        std::memcmp(drawn + column - 1, cells + column - 1, kRun * sizeof(ScreenCell)) == 0) {
-      column += kRun;
-      continue;
-    }
-    if (!valid_ || drawn[column - 1] != cells[column - 1]) {
-      drawCell(out, row, column, cells[column - 1]);
-    }
-    ++column;
-  }
-  drawnStamps_[row - 1] = screen.rowStamp(row);
+  for (int column = valid_ ? firstDifferentCell(drawn, cells, 0) : 0;
+       column < ConsoleScreen::kColumns;
+       column = valid_ ? firstDifferentCell(drawn, cells, column + 1) : column + 1)
+    drawCell(out, row, column + 1, cells[column]);
 }
 
 void TerminalRenderer::drawCell(std::string& out, int row, int column, const ScreenCell& cell) {
   ScreenCell& drawn = drawnCells_[(row - 1) * ConsoleScreen::kColumns + (column - 1)];
-  placeCursor(out, row, column);
+  FrameBytes bytes;
+  placeCursor(bytes, row, column);
   if (terminalAttribute_ != cell.attribute) {
-    appendRendition(out, cell.attribute);
+    putRendition(bytes, cell.attribute);
     terminalAttribute_ = cell.attribute;
   }
-  appendUtf8(out, cp437Glyph(cell.character));
+  putGlyph(bytes, cell.character);
+  bytes.appendTo(out);
   drawn = cell;
   // After the last column the terminal waits to wrap: its cursor is not known.
   ++terminalColumn_;
@@ -201,29 +272,34 @@ void TerminalRenderer::drawCell(std::string& out, int row, int column, const Scr
 }
 
 void TerminalRenderer::drawStatusLine(std::string& out) {
-  placeCursor(out, kStatusRow, 1);
-  appendRendition(out, kStatusAttribute);
+  FrameBytes start;
+  placeCursor(start, kStatusRow, 1);
+  putRendition(start, kStatusAttribute);
+  start.appendTo(out);
   terminalAttribute_ = kStatusAttribute;
-  for (char byte : status_)
-    appendUtf8(out, cp437Glyph(static_cast<uint8_t>(byte)));
+  for (char byte : status_) {
+    const GlyphBytes& glyph = glyphBytes()[static_cast<uint8_t>(byte)];
+    out.append(glyph.bytes, glyph.size);
+  }
   terminalRow_ = terminalColumn_ = 0;
   drawnStatus_ = status_;
   statusShown_ = true;
 }
 
-void TerminalRenderer::placeCursor(std::string& out, int row, int column) {
+void TerminalRenderer::placeCursor(FrameBytes& out, int row, int column) {
   if (terminalRow_ != row || terminalColumn_ != column) {
-    appendCursorPosition(out, row, column);
+    putCursorPosition(out, row, column);
     terminalRow_ = row;
     terminalColumn_ = column;
   }
 }
 
 std::string TerminalRenderer::finishing(const ConsoleScreen& screen) const {
-  std::string out = kResetRendition;
+  FrameBytes out;
+  out.put(kResetRendition);
   if (valid_ && statusShown_) {
-    appendCursorPosition(out, kStatusRow, 1);
-    out += "\x1b[2K";
+    putCursorPosition(out, kStatusRow, 1);
+    out.put("\x1b[2K");
   }
   if (valid_) {
     int lastRow = std::min(screen.cursorRow(), visibleRows_);
@@ -235,10 +311,12 @@ std::string TerminalRenderer::finishing(const ConsoleScreen& screen) const {
         }
       }
     }
-    appendCursorPosition(out, lastRow, 1);
+    putCursorPosition(out, lastRow, 1);
   }
-  out += "\r\n";
-  return out;
+  out.put("\r\n");
+  std::string bytes;
+  out.appendTo(bytes);
+  return bytes;
 }
 
 void TerminalRenderer::writeAll(const std::string& bytes) {

@@ -13,6 +13,8 @@
 
 namespace lnx {
 
+class FrameBytes;
+
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
@@ -52,10 +54,10 @@ class TerminalRenderer {
  private:
   void drawFrame(std::string& out, const ConsoleScreen& screen, std::optional<TerminalSize> size);
   std::string tooSmallFrame(TerminalSize size);
-  void drawRow(std::string& out, const ConsoleScreen& screen, int row);
+  void drawRow(std::string& out, const ScreenCell* cells, int row);
   void drawCell(std::string& out, int row, int column, const ScreenCell& cell);
   void drawStatusLine(std::string& out);
-  void placeCursor(std::string& out, int row, int column);
+  void placeCursor(FrameBytes& out, int row, int column);
   void writeAll(const std::string& bytes);
 
   int fd_;

@@ -14,6 +14,8 @@ void LinuxConsole::addView(SysopView& view) {
 }
 
 void LinuxConsole::write(std::string_view bytes) {
+  if (!screenWanted())
+    return;
   if (listener_ != nullptr)
     listener_->beforeWrite(screen_, bytes);
   screen_.write(bytes);
@@ -21,9 +23,15 @@ void LinuxConsole::write(std::string_view bytes) {
 }
 
 void LinuxConsole::writePlain(std::string_view bytes) {
+  if (!screenWanted())
+    return;
   screen_.writePlain(bytes);
   renderSoon();
 }
+
+// A door with no console (no view) and no transcript (no listener) runs its screen for
+// nobody: it is not kept.
+bool LinuxConsole::screenWanted() const { return !views_.empty() || listener_ != nullptr; }
 
 void LinuxConsole::flush() {
   // Every view is asked: asking takes its request.
@@ -32,9 +40,9 @@ void LinuxConsole::flush() {
     requested = view->takeFrameRequest() || requested;
   // No text is made for a status line nobody is shown.
   if (status_ && written_ && anyViewShown()) {
-    std::string status = status_();
-    if (pending_ || requested || status != lastStatus_) {
-      lastStatus_ = std::move(status);
+    status_(askedStatus_);
+    if (pending_ || requested || askedStatus_ != lastStatus_) {
+      lastStatus_ = askedStatus_;
       render();
     }
   } else if (pending_ || requested) {

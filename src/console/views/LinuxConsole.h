@@ -37,6 +37,8 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   LinuxConsole& operator=(const LinuxConsole&) = delete;
 
   // A view drawn with every frame from now on, and a party of the wait (not owned).
+  // Views and the listener come before the first output: without either, the screen is
+  // not kept at all.
   void addView(SysopView& view);
 
   // CONS: output, through the ANSI driver.
@@ -56,8 +58,10 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   const ConsoleScreen& screen() const { return screen_; }
 
   // The sysop's status line (CP437), asked at every frame and before every wait while a
-  // sysop is at a view.
-  void setStatusSource(std::function<std::string()> status) { status_ = std::move(status); }
+  // sysop is at a view: the source sets the text it shows now into the string it is
+  // given, which keeps its room from ask to ask (asking allocates nothing).
+  using StatusSource = std::function<void(std::string& text)>;
+  void setStatusSource(StatusSource status) { status_ = std::move(status); }
   // Shown each CONS: write before the screen takes it (not owned; may be null).
   void setScreenListener(ScreenListener* listener) { listener_ = listener; }
 
@@ -71,6 +75,7 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
  private:
   using Clock = std::chrono::steady_clock;
   void renderSoon();
+  bool screenWanted() const;
   bool frameDue() const;
   bool anyViewShown() const;
   // Draws every view with the status line last made.
@@ -79,8 +84,9 @@ class LinuxConsole : public pc::TextSink, public WaitParty {
   MachineWait& wait_;
   ConsoleScreen screen_;
   std::vector<SysopView*> views_;
-  std::function<std::string()> status_;
-  std::string lastStatus_;
+  StatusSource status_;
+  std::string askedStatus_; // the text the source set at the last ask
+  std::string lastStatus_;  // the text the views were last given
   ScreenListener* listener_ = nullptr;
   bool pending_ = false;
   bool written_ = false; // nothing is drawn before the first output

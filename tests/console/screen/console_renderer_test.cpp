@@ -316,7 +316,7 @@ TEST_F(PtyRenderer, AConsoleWithoutViewsDrawsNothing) {
     lnx::LinuxConsole console(wait);
     console.write("\x1b[2;1HA");
     console.flush();
-    EXPECT_EQ(console.screen().rowText(2)[0], 'A');
+    EXPECT_EQ(console.screen().rowText(2)[0], ' ') << "a screen nobody draws or reads is not kept";
     EXPECT_FALSE(console.frameDueMicroseconds().has_value()) << "no view waits for a frame";
   }
   EXPECT_EQ(drain(master_), "");
@@ -355,7 +355,7 @@ TEST(LinuxConsoleViews, EveryViewGetsEveryFrameAndOneFarewell) {
   std::string status = "s1";
   {
     lnx::LinuxConsole console(wait);
-    console.setStatusSource([&status] { return status; });
+    console.setStatusSource([&status](std::string& text) { text = status; });
     console.addView(first);
     console.addView(second);
     console.write("\x1b[2;1HA"); // the first output is drawn at the flush
@@ -436,9 +436,9 @@ TEST(LinuxConsoleViews, NoStatusTextIsMadeWithoutASysop) {
   int asked = 0;
   {
     lnx::LinuxConsole console(wait);
-    console.setStatusSource([&asked] {
+    console.setStatusSource([&asked](std::string& text) {
       ++asked;
-      return std::string("status");
+      text = "status";
     });
     console.write("\x1b[2;1HA");
     wait.pass();
