@@ -15,22 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "linux/os/WriteAll.h"
 #include "linux/text/Cp437.h"
 #include "linux/text/Utf8.h"
 
 namespace {
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The program's bytes as this terminal shows them: the controls unchanged, every byte from
 // 0x80 up as its CP437 character.
@@ -84,14 +73,14 @@ void relay(int master) {
       const ssize_t got = read(master, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR)
         continue;
-      if (got <= 0 || !writeAll(STDOUT_FILENO, shown({buffer, static_cast<std::size_t>(got)})))
+      if (got <= 0 || !lnx::writeAll(STDOUT_FILENO, shown({buffer, static_cast<std::size_t>(got)})))
         return;
     }
     if (fds[1].revents != 0) {
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got <= 0)
         keyboardOpen = false;
-      else if (!writeAll(master, typed({buffer, static_cast<std::size_t>(got)}, decoder)))
+      else if (!lnx::writeAll(master, typed({buffer, static_cast<std::size_t>(got)}, decoder)))
         return;
     }
   }

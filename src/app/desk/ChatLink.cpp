@@ -17,7 +17,7 @@ ChatLink::ChatLink(const std::string& path) : fd_(connectToDoor(path)) {
     throw std::runtime_error("cannot reach the console at " + path + ": " + std::strerror(errno));
   const std::string redraw =
       attach::redrawMessage(TerminalSize{AttachScreen::kRows, AttachScreen::kColumns});
-  if (!sendToDoor(fd_, redraw[0], redraw.substr(1))) {
+  if (!attach::sendMessage(fd_, redraw[0], redraw.substr(1))) {
     close(fd_);
     throw std::runtime_error("the door closed the console at " + path);
   }
@@ -62,7 +62,7 @@ bool ChatLink::ready(const std::vector<pollfd>& fds) {
 }
 
 void ChatLink::type(const std::string& keys) {
-  if (fd_ >= 0 && !keys.empty() && !sendToDoor(fd_, attach::kKeys, keys))
+  if (fd_ >= 0 && !keys.empty() && !attach::sendMessage(fd_, attach::kKeys, keys))
     end("the door closed the console");
 }
 

@@ -26,14 +26,4 @@ int connectToDoor(const std::string& path) {
   return fd;
 }
 
-bool sendToDoor(int fd, char kind, std::string_view body) {
-  std::string message(1, kind);
-  message += body;
-  ssize_t n = -1;
-  do {
-    n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(message.size());
-}
-
 } // namespace lnx::desk

@@ -2,14 +2,11 @@
 // makes it: only a door of the sysop's own user (or root's) is talked to.
 #pragma once
 #include <string>
-#include <string_view>
 
 namespace lnx::desk {
 
 // A connected SOCK_SEQPACKET socket, non-blocking, or -1 (errno says why; EPERM for a
 // door of another user).
 int connectToDoor(const std::string& path);
-// One message; false when the socket is full or gone.
-bool sendToDoor(int fd, char kind, std::string_view body);
 
 } // namespace lnx::desk

@@ -118,7 +118,7 @@ bool NodeBoard::rescan(uint64_t now) {
     if (node.fd >= 0)
       continue;
     node.fd = connectToDoor(node.path);
-    if (node.fd >= 0 && !sendToDoor(node.fd, attach::kWatch, {})) {
+    if (node.fd >= 0 && !attach::sendMessage(node.fd, attach::kWatch, {})) {
       close(node.fd);
       node.fd = -1;
     }

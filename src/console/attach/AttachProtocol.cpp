@@ -1,5 +1,8 @@
 #include "console/attach/AttachProtocol.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdint>
 
 namespace lnx::attach {
@@ -31,6 +34,16 @@ std::optional<TerminalSize> redrawSize(std::string_view body) {
   if (size.rows == 0 || size.columns == 0)
     return std::nullopt;
   return size;
+}
+
+bool sendMessage(int fd, char kind, std::string_view body) {
+  std::string message(1, kind);
+  message += body;
+  ssize_t n = -1;
+  do {
+    n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(message.size());
 }
 
 } // namespace lnx::attach

@@ -34,4 +34,8 @@ std::string redrawMessage(std::optional<TerminalSize> size);
 // The size a redraw request carries; nothing for an unknown size or a short body.
 std::optional<TerminalSize> redrawSize(std::string_view body);
 
+// Sends one message (kind and body) on fd without waiting for room, again after a signal;
+// false when it did not go whole (no room, or the peer gone).
+bool sendMessage(int fd, char kind, std::string_view body);
+
 } // namespace lnx::attach

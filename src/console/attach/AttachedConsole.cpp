@@ -68,9 +68,7 @@ void AttachedConsole::letSilentPeerGo() {
   const std::optional<uint64_t> due = wakeAtMicroseconds();
   if (!due || now_() < *due)
     return;
-  const std::string message = attach::kFarewell + std::string("no screen was asked for in time");
-  [[maybe_unused]] ssize_t sent =
-      ::send(client_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  attach::sendMessage(client_, attach::kFarewell, "no screen was asked for in time");
   drop();
 }
 
@@ -124,9 +122,7 @@ void AttachedConsole::acceptWaiting() {
 }
 
 void AttachedConsole::refuse(int fd, const std::string& why) {
-  const std::string message = attach::kFarewell + why;
-  [[maybe_unused]] ssize_t sent =
-      ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  attach::sendMessage(fd, attach::kFarewell, why);
   if (refused_.size() >= kMaxRefused) {
     close(refused_.front());
     refused_.erase(refused_.begin());
@@ -208,14 +204,7 @@ std::string AttachedConsole::statusBody() {
 }
 
 bool AttachedConsole::sendStatus(int fd) {
-  if (lastStatus_.empty())
-    return true;
-  const std::string message = attach::kStatus + lastStatus_;
-  ssize_t n = -1;
-  do {
-    n = ::send(fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(message.size());
+  return lastStatus_.empty() || attach::sendMessage(fd, attach::kStatus, lastStatus_);
 }
 
 // Sent when it changed; a watcher that does not take it (gone, or reading nothing for

@@ -13,7 +13,7 @@
 
 namespace lnx {
 
-class FrameBytes;
+class FrameBytes; // console/screen/FrameBytes.h
 
 struct TerminalSize {
   int rows = 0;
