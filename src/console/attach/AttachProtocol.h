@@ -35,7 +35,8 @@ std::string redrawMessage(std::optional<TerminalSize> size);
 std::optional<TerminalSize> redrawSize(std::string_view body);
 
 // Sends one message (kind and body) on fd without waiting for room, again after a signal;
-// false when it did not go whole (no room, or the peer gone).
+// false when it did not go (errno: EAGAIN for no room, else the peer is gone). A
+// SOCK_SEQPACKET message goes whole or not at all.
 bool sendMessage(int fd, char kind, std::string_view body);
 
 } // namespace lnx::attach

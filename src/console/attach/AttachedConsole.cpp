@@ -283,13 +283,7 @@ bool AttachedConsole::send(char kind, std::string_view body) {
   do {
     const std::string_view part = body.substr(0, attach::kMaxBody);
     body.remove_prefix(part.size());
-    std::string message(1, kind);
-    message += part;
-    ssize_t n = -1;
-    do {
-      n = ::send(client_, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (!attach::sendMessage(client_, kind, part)) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
         drop();
         return false;
